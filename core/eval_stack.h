@@ -1,0 +1,89 @@
+// EvalStack: the evaluation stack that every operand of a statement or an
+// expression travels on. It keeps the capacity of the original 642-byte region
+// (a value takes its payload plus a tag word), so programs that overflow it
+// fail the same way. Each slot owns its text, so a Character value stays valid
+// until it is popped, however many temporaries nested runs take meanwhile.
+//
+// Typed pops raise the run-time error of a wrong tag (RunError); overflow and
+// underflow raise 44.
+#ifndef KR_CORE_EVAL_STACK_H_
+#define KR_CORE_EVAL_STACK_H_
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "core/value.h"
+
+namespace kr {
+
+class EvalStack {
+ public:
+  static constexpr int kCapacityBytes = 642;
+  static constexpr int kMaxValues = kCapacityBytes / 4;
+
+  // A popped number: an Integer stays 16-bit, anything else is a double.
+  struct Number {
+    bool is_integer;
+    std::int16_t i;
+    double d;
+    double AsDouble() const { return is_integer ? i : d; }
+  };
+
+  // Expression type register of the running statement: -1 until a typed
+  // operand is pushed. Integer and Numeric pushes set it to 8 only while it is
+  // -1; Logical and Date pushes always set it.
+  int expr_type = -1;
+  // The date style that decides whether a text is a date when it stands where
+  // a number is expected; points at the running program's setting. Null: 0.
+  const std::int16_t* date_style = nullptr;
+
+  int depth() const { return top_; }
+  int bytes() const { return bytes_; }
+  bool empty() const { return top_ == 0; }
+  void Clear() { top_ = 0; bytes_ = 0; }
+  // Drops values above `depth`. REQUIRES: depth <= this->depth().
+  void Truncate(int depth);
+
+  // The value `from_top` places below the top (0 = top). Raises 44 when absent.
+  Value& Peek(int from_top = 0);
+  Tag PeekTag() const;
+
+  void PushInteger(std::int16_t v);
+  void PushLogical(std::int16_t v);
+  void PushDate(std::int32_t day);
+  void PushNumeric(double v);
+  void PushString(std::string_view s) { PushText(Tag::kCharacter, s); }
+  void PushText(Tag tag, std::string_view s);  // Character, Memo or Name
+  void PushWord(Tag tag, std::int16_t w);      // Ref, Marker and the other word tags
+  void PushBlock(const std::uint16_t* block);
+  void PushPointer(Tag tag, void* p);
+  // A new top slot with the tag set and nothing else; the caller fills it.
+  Value& PushSlot(Tag tag);
+  void Push(const Value& v);
+
+  // Removes the top value and returns it; the reference stays valid until the
+  // next push.
+  Value& Pop();
+  Number PopNumber();           // Integer, Numeric, or numeric text; else 3
+  std::int16_t PopInteger();    // PopNumber, a double truncated and saturated
+  double PopDouble();           // PopNumber, an Integer widened
+  std::int16_t PopLogical();    // Logical; else 5
+  std::int32_t PopDate();       // Date; else 4
+  std::string_view PopString(); // Character or Memo; else 111. Valid until the next push
+  void Reverse(int count);      // reverses the `count` topmost values in place
+
+ private:
+  std::array<Value, kMaxValues> slots_;
+  int top_ = 0;
+  int bytes_ = 0;
+};
+
+// A text that stands where a number is expected: true with *out set when the
+// text classifies as numeric (so "12" is 12, while "A1", "Y" and date texts
+// are not numbers).
+bool TextAsNumber(std::string_view text, int date_style, double* out);
+
+}  // namespace kr
+
+#endif  // KR_CORE_EVAL_STACK_H_

@@ -1,0 +1,165 @@
+#include "core/number_format.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace kr {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// `text` right-aligned in `width` columns.
+std::string Right(std::size_t width, const std::string& text) {
+  return std::string(width - text.size(), ' ') + text;
+}
+
+struct FormatCase {
+  double value;
+  int width;
+  int decimals;
+  bool terminate;
+  int decimals_setting;
+  std::string expected;
+};
+
+TEST(FormatNumberTest, FixedDecimals) {
+  const FormatCase kCases[] = {
+      {123.456, 8, 2, true, 2, "  123.46"},
+      {12345, 4, 0, true, 2, "12345"},  // one wider than the field: kept whole
+      {12345, 4, 0, false, 2, "1234"},  // without terminate: cut to the field
+      {123456, 4, 0, true, 2, "****"},
+      {5, 16, 0, true, 2, Right(16, "5")},
+      {-2.5, 6, 1, true, 2, "  -2.5"},
+      {1234567.5, 8, 2, true, 2, "1234567.5"},   // ten characters, cut to width + 1
+      {123456789.5, 8, 2, true, 2, "********"},  // 12 > width + decimals + 1
+      {1, 39, 0, true, 2, Right(39, "1")},
+      {1e308, 39, 0, true, 2, std::string(39, '*')},  // a 309-digit text
+  };
+  for (const FormatCase& c : kCases) {
+    EXPECT_EQ(FormatNumber(c.value, c.width, c.decimals, c.terminate, c.decimals_setting),
+              c.expected)
+        << c.value << " width " << c.width << " decimals " << c.decimals;
+  }
+}
+
+TEST(FormatNumberTest, FreeFormat) {
+  const FormatCase kCases[] = {
+      {2.5, 17, -1, true, 2, Right(17, "2.50")},  // one decimal left: a 0 comes back
+      {2.5, 17, -1, true, 3, Right(17, "2.5")},
+      {1.0 / 3, 17, -1, true, 2, Right(17, "0.33333333")},
+      {1e-10, 17, -1, true, 2, Right(17, "0")},
+      {1e20, 17, -1, true, 2, " 1.0000000000e+20"},
+      {1e308, 17, -1, true, 2, "1.0000000000e+308"},
+      {-1e100, 17, -1, true, 2, std::string(17, '*')},  // 18 characters in exponent form
+      {12345.678, 4, -1, true, 2, "****"},
+      {3, 40, -1, true, 2, Right(40, "3")},
+      // 2^120 prints 37 digits: kept whole, not cut to the last 24.
+      {1329227995784915872903807060280344576.0, 40, -1, true, 2,
+       Right(40, "1329227995784915872903807060280344576")},
+  };
+  for (const FormatCase& c : kCases) {
+    EXPECT_EQ(FormatNumber(c.value, c.width, c.decimals, c.terminate, c.decimals_setting),
+              c.expected)
+        << c.value << " width " << c.width << " setting " << c.decimals_setting;
+  }
+}
+
+TEST(FormatNumberTest, TooLongWhenWidthAndDecimalsReachForty) {
+  EXPECT_EQ(FormatNumber(1, 30, 10, true, 2), "Too Long");
+  EXPECT_EQ(FormatNumber(1, 40, 0, true, 2), "Too Long");
+  EXPECT_EQ(FormatNumber(1, 41, -1, true, 2), "Too Long");
+  EXPECT_EQ(FormatNumber(kNaN, 30, 10, true, 2), "Too Long");
+  EXPECT_EQ(FormatNumber(1.5, 2046, 0, true, 2), "Too Long");
+}
+
+TEST(FormatNumberTest, NonFiniteAndExtremeFieldsStayInBounds) {
+  EXPECT_EQ(FormatNumber(kNaN, 17, -1, true, 2), std::string(17, '*'));
+  EXPECT_EQ(FormatNumber(kInf, 8, 2, true, 2), "********");
+  EXPECT_EQ(FormatNumber(-kInf, 5, 0, false, 2), "*****");
+  // A 2046-column field only fits below 40 with very negative decimals; it
+  // then overflows by the asterisk rule.
+  EXPECT_EQ(FormatNumber(1.5, 2046, -2010, true, 2), std::string(2046, '*'));
+  EXPECT_EQ(FormatNumber(1.5, -5, 2, true, 2), "");
+  EXPECT_EQ(FormatNumber(1.5, 0, -1, true, 2), "");
+}
+
+struct TrimCase {
+  std::string text;
+  int width;
+  int decimals_setting;
+  std::string expected;
+  int decimals_shown;
+};
+
+TEST(TrimDecimalsTest, Table) {
+  const TrimCase kCases[] = {
+      {"2.50", 4, 2, "2.50", 2},
+      {"2.00", 4, 2, "   2", 0},
+      {"2.125", 5, 2, "2.125", 3},
+      {"2.500", 5, 3, "  2.5", 1},
+      {"2.250", 5, 3, "2.250", 3},
+      {"2.50", 4, 0, " 2.5", 1},
+      {"1.5", 3, 2, "1.5", 1},          // nothing trimmed, so no 0 comes back
+      {"   12", 5, 2, "   12", 0},      // no point: untouched
+      {"  10.00", 7, 2, "     10", 0},  // zeros before the point stay
+      {"  -0.50", 7, 2, "  -0.50", 2},
+      {"  2.50", 4, 2, "2.50", 2},          // cut to the width
+      {"123456.00", 8, 2, "  123456", 0},   // the cut drops blanks
+      {"123456.50", 8, 2, "123456.50", 2},  // and never a digit
+  };
+  for (const TrimCase& c : kCases) {
+    std::string text = c.text;
+    EXPECT_EQ(TrimDecimals(text, c.width, c.decimals_setting), c.decimals_shown) << c.text;
+    EXPECT_EQ(text, c.expected) << c.text << " setting " << c.decimals_setting;
+  }
+}
+
+struct DisplayCase {
+  double value;
+  int recorded_width;
+  int recorded_decimals;
+  bool fixed;
+  int decimals_setting;
+  std::string expected;
+};
+
+TEST(DisplayNumberTest, Table) {
+  const DisplayCase kCases[] = {
+      // ? 10/4 and ? 1/3: free format, 17 columns.
+      {10.0 / 4, 0, -1, false, 2, Right(17, "2.50")},
+      {10.0 / 4, 0, -1, false, 3, Right(17, "2.5")},
+      {1.0 / 3, 0, -1, false, 2, Right(17, "0.33333333")},
+      // Fixed on, decimals 2: ? 2 and ? 2.5.
+      {2, 0, -1, true, 2, Right(17, "2")},
+      {2.5, 0, -1, true, 2, Right(17, "2.50")},
+      {1.23456, 0, 4, true, 2, Right(17, "1.23")},  // fixed ignores recorded decimals
+      // Recorded width and decimals of the fields read.
+      {123.456, 8, 2, false, 2, "  123.46"},
+      {123.456, 10, 0, false, 2, Right(10, "123")},
+      {123.456, 0, 1, false, 2, Right(17, "123.5")},
+      {123456.5, 8, -1, true, 2, "123456.50"},
+      {1e20, 0, -1, false, 2, " 1.0000000000e+20"},
+      {1.5, 2046, -1, false, 2, "Too Long"},
+      {kNaN, 0, -1, false, 2, std::string(17, '*')},
+      {kInf, 8, 2, true, 2, "********"},
+  };
+  for (const DisplayCase& c : kCases) {
+    EXPECT_EQ(
+        DisplayNumber(c.value, c.recorded_width, c.recorded_decimals, c.fixed, c.decimals_setting),
+        c.expected)
+        << c.value << " width " << c.recorded_width << " fixed " << c.fixed;
+  }
+}
+
+TEST(DisplayIntegerTest, SeventeenColumns) {
+  EXPECT_EQ(DisplayInteger(0), Right(17, "0"));
+  EXPECT_EQ(DisplayInteger(-32768), Right(17, "-32768"));
+  EXPECT_EQ(DisplayInteger(32767), Right(17, "32767"));
+}
+
+}  // namespace
+}  // namespace kr

@@ -1,0 +1,192 @@
+// Machine: the interpreter of one running program. It owns the loaded
+// overlay, the evaluation stack, the statement registers, the call and
+// overlay stacks and the error state; statement handlers of every subsystem
+// reach them through the Machine they are given.
+#ifndef KR_INTERP_MACHINE_H_
+#define KR_INTERP_MACHINE_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/run_error.h"
+#include "core/eval_stack.h"
+#include "interp/command_table.h"
+#include "interp/frontend.h"
+#include "interp/host_objects.h"
+#include "interp/overlay.h"
+#include "interp/settings.h"
+
+namespace kr::db {
+class FileTable;
+}
+
+namespace kr::interp {
+
+inline constexpr int kMaxOverlayFrames = 24;
+inline constexpr int kMaxCallFrames = 24;
+inline constexpr int kScopeNone = 90;
+inline constexpr int kMemvarArea = 12;
+inline constexpr std::size_t kMaxFileName = 69;   // fileName, fileName2 (70 bytes with NUL)
+inline constexpr std::size_t kMaxClauseText = 255; // text1, text2
+inline constexpr std::size_t kMaxProgramName = 120;
+inline constexpr std::size_t kMaxText = 2046;     // longest Character value
+
+// Statement registers: loaded by clause ops, read by command handlers.
+struct Registers {
+  int cur_area = 0;       // area the statement acts on; selected_area at each statement start
+  int selected_area = 0;  // chosen by SELECT
+  int other_area = 0;
+  int var_area = kMemvarArea;
+  std::int16_t stmt_mode = 0;
+  std::int16_t stmt_flags = 0;
+  std::int16_t stmt_param = 0;
+  std::int32_t stmt_count = 0;
+  std::int16_t scope_kind = kScopeNone;
+  std::int32_t scope_count = 0;
+  std::int16_t scope_word = 0;
+  const std::uint16_t* for_cond = nullptr;    // embedded blocks (first word 10)
+  const std::uint16_t* while_cond = nullptr;
+  std::vector<void*> target_list;             // variable descriptors receiving results
+  std::string file_name, file_name2;
+  std::string text1, text2;
+  double num1 = 0, num2 = 0;
+  std::string text_ref;
+  std::string program_name;                   // shown in error boxes
+  std::uint16_t line_number = 0;
+  int expr_width = 0;                         // widest numeric width fetched this statement
+  int expr_decimals = -1;                     // largest decimals fetched, -1 none
+};
+
+struct CallFrame {
+  const std::uint16_t* return_ip;
+  const std::uint16_t* caller_stmt_start;
+  int slot_count;
+  int level;
+  int run_state;
+  std::string caller_name;
+};
+
+class Machine {
+ public:
+  Machine(db::FileTable& files, Frontend& frontend, const CommandTable& commands);
+  ~Machine();
+
+  // Loads the overlay at `path` and runs it to its end. Always ends by
+  // throwing ProgramEnd (normal end included), which the shell catches.
+  [[noreturn]] void RunProgram(const std::string& path);
+
+  // ---- Execution (run_loop.cc) ----
+  // Runs statements from ip until the end marker, a command's kLeaveRun, or
+  // (in evaluation-only mode) the end of one statement.
+  void RunStatements();
+  // Runs an embedded block (first word 10). With want_result the value it
+  // leaves is popped and returned, and the stack must be back at its depth.
+  Value EvaluateBlock(const std::uint16_t* block, bool want_result);
+  // The no-op trap: message, beep, key wait, stack emptied.
+  void NoOpTrap();
+  // ip = code base + target; a target outside the code raises 44.
+  void JumpTo(int target);
+  void ResetScope();
+
+  // ---- Procedures (procedures.cc) ----
+  void PushFrame();
+  void CallAt(int position);
+  void ReturnOnce(int mode);
+  // Runs the procedure at `position` to its RETURN as a nested run.
+  void RunHandler(int position);
+  // Runs the user-defined function whose position is on the stack (op 576).
+  void CallFunction();
+  // RETURN repeatedly until the run state is not 0 (Retry and Ignore).
+  void Unwind();
+
+  // ---- Overlays (overlay_loader.cc) ----
+  // Loads `path` into a fresh record; on success releases the current overlay
+  // and makes the new one current. Returns 0 or 79.
+  int LoadOverlay(std::string path);
+  void ReleaseOverlay();
+  // Runs another overlay as a subroutine (command 119); raises 13, 15 or 79.
+  void CallOverlay(const std::string& path);
+  // Pops one overlay frame and reloads the caller (error 12 is fatal).
+  void ReturnFromOverlay();
+
+  // ---- Errors (errors.cc) ----
+  // detail_text = text, then raise n.
+  [[noreturn]] void RaiseWithText(std::string text, int n);
+  // Composes message_text for error n from ERR.DAT; returns the fatal mark or -1.
+  int LoadMessage(int n);
+  // The file error box: the text of n under "File <path>"; silent while an
+  // error procedure is set and the program is running.
+  void FileErrorBox(int n, std::string_view path);
+
+  // ---- Values (value_text.cc) ----
+  // Pops one value and returns its display text; stmt_param = its tag.
+  std::string ValueToText();
+
+  const LoadedOverlay* overlay() const { return overlay_.get(); }
+  const std::uint16_t* code_base() const { return code_base_; }
+  const std::uint16_t* code_end() const { return code_end_; }
+  int call_depth() const { return static_cast<int>(call_stack_.size()); }
+  int overlay_depth() const { return static_cast<int>(overlay_stack_.size()); }
+
+  // ---- State, open to the statement handlers of every subsystem ----
+  EvalStack stack;
+  Registers regs;
+  Settings settings;
+  db::FileTable& files;
+  Frontend& frontend;
+  const CommandTable& commands;
+  HostObjects host;
+
+  const std::uint16_t* ip = nullptr;          // the next statement
+  const std::uint16_t* stmt_start = nullptr;  // the current statement
+  bool eval_only = false;
+  int run_state = 1;     // 1 running, 0 inside a nested run, -1 main program returned
+  int call_level = 0;
+  bool running = false;  // an overlay is loaded and running
+  // Statements left before the run is stopped as fatal; -1 = no limit (fuzzing).
+  std::int64_t statement_budget = -1;
+
+  int& last_error;       // shared with the file table; ERROR() reads it
+  std::uint16_t error_proc = 0;  // ON ERROR procedure, 0 none
+  std::string detail_text;
+  std::string message_text;
+  std::string err_dat_path = "ERR.DAT";  // where ERR.DAT is looked for first
+  std::vector<std::string> err_dat_dirs;  // further directories, in order
+
+  // The resume pair: set while an embedded block runs for an enclosing
+  // statement, so that recovery continues after that statement.
+  bool has_resume = false;
+  const std::uint16_t* resume_stmt = nullptr;
+  const std::uint16_t* resume_ip = nullptr;
+
+  std::string scratch;  // result buffer of string ops; swapped into stack slots
+
+ private:
+  void RunLoop();
+  void Recover(const RunError& e);
+  void ExecuteExpressionOp(std::uint16_t op, const std::uint16_t*& pc);
+  const std::uint16_t* ExecuteClauseOp(std::uint16_t op, const std::uint16_t* pc);
+  void GoToRecoveryPoint();
+  std::uint16_t Fetch(const std::uint16_t*& pc) const;
+  std::string_view PoolString(std::uint16_t offset) const;
+  void ReleaseOverlayRecord();
+
+  std::unique_ptr<LoadedOverlay> overlay_;
+  std::vector<ExternEntry> externs_;  // external functions of the running program
+  bool last_load_missing_ = false;
+  int nested_runs_ = 0;  // blocks, handlers and functions running inside a statement
+  const std::uint16_t* code_base_ = nullptr;
+  const std::uint16_t* code_end_ = nullptr;
+  std::vector<CallFrame> call_stack_;
+  std::vector<OverlayFrame> overlay_stack_;
+};
+
+// Thrown by RETRY, resume and the error paths: continue at the recovery point.
+struct RecoveryJump {};
+
+}  // namespace kr::interp
+
+#endif  // KR_INTERP_MACHINE_H_

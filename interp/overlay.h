@@ -1,0 +1,63 @@
+// LoadedOverlay: the in-memory form of the overlay being run (one at a time),
+// and the frames of the overlay stack.
+#ifndef KR_INTERP_OVERLAY_H_
+#define KR_INTERP_OVERLAY_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kr::interp {
+
+// One name the code refers to, resolved lazily to a variable or field.
+struct SymbolEntry {
+  std::uint16_t name = 0;   // pool offset
+  std::uint8_t flags = 0;   // bit 7: unqualified
+  std::uint16_t area = 0;   // qualifying work area, 0xFFFF none (or look up by alias)
+  std::uint16_t word6 = 0;
+  std::int32_t alias = -1;  // pool offset of the alias name, -1 none
+  void* resolved = nullptr;
+};
+
+struct ProcEntry {
+  std::uint16_t name = 0;   // pool offset
+  std::uint16_t entry = 0;  // word index of the first statement; 0 = not callable by name
+  std::uint16_t kind = 0;
+};
+
+struct ExternEntry {
+  std::uint16_t name = 0;
+  std::uint16_t library = 0;
+  std::uint16_t call_kind = 0;
+  std::uint16_t result_kind = 0;
+};
+
+struct LoadedOverlay {
+  std::string path;                  // full path as loaded
+  std::vector<std::uint8_t> pool;    // zero-filled, one byte longer than read
+  std::vector<std::uint16_t> code;   // the code area as words
+  std::uint32_t code_size_long = 0;  // the header's 32-bit code size
+  std::vector<SymbolEntry> symbols;
+  std::vector<ProcEntry> procs;
+  int memvar_count_at_load = 0;
+
+  // The NUL-terminated pool text at `offset`. REQUIRES: offset < pool.size().
+  std::string_view PoolText(std::uint32_t offset) const {
+    const char* p = reinterpret_cast<const char*>(pool.data()) + offset;
+    return std::string_view(p);
+  }
+};
+
+struct OverlayFrame {
+  std::uint16_t return_position = 0;  // word index of the statement after the call
+  std::uint16_t call_position = 0;    // word index of the calling statement (for Retry)
+  int memvar_count = 0;               // variables that existed at the call
+  int caller_memvar_count_at_load = 0;
+  std::uint16_t release_all = 0;      // nonzero: the return closes and releases everything
+  std::string caller_path;
+};
+
+}  // namespace kr::interp
+
+#endif  // KR_INTERP_OVERLAY_H_

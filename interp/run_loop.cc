@@ -1,0 +1,310 @@
+// The statement loop and the recovery point.
+//
+// Two cursors walk the code: ip is the next statement (set from the L word
+// before any op of a statement runs, and moved by jumps, DO, RETURN and
+// RETRY), and the local op cursor pc walks the ops of the current statement.
+#include <cstring>
+
+#include "base/coding.h"
+#include "base/error_code.h"
+#include "base/run_error.h"
+#include "core/op_table.h"
+#include "interp/expressions.h"
+#include "interp/machine.h"
+
+namespace kr::interp {
+namespace {
+
+// Reads an inline NUL-terminated string stored in code words (low byte first)
+// and moves pc past its padded words.
+std::string_view InlineString(const std::uint16_t*& pc, const std::uint16_t* end,
+                              std::string& out) {
+  out.clear();
+  for (;;) {
+    if (pc >= end) Raise(err::kBadPcode);
+    std::uint16_t w = *pc++;
+    char lo = static_cast<char>(w & 0xFF), hi = static_cast<char>(w >> 8);
+    if (lo == 0) break;
+    out.push_back(lo);
+    if (hi == 0) break;
+    out.push_back(hi);
+  }
+  if (out.size() > kMaxText) out.resize(kMaxText);
+  return out;
+}
+
+// The end of the block whose first word (10) is at `block`, checked against the code.
+const std::uint16_t* BlockEnd(const std::uint16_t* block, const std::uint16_t* end) {
+  if (block + 2 > end || block[0] != 10) Raise(err::kBadPcode);
+  const std::uint16_t* after = block + 2 + block[1];
+  if (after > end) Raise(err::kBadPcode);
+  return after;
+}
+
+}  // namespace
+
+std::uint16_t Machine::Fetch(const std::uint16_t*& pc) const {
+  if (pc >= code_end_) Raise(err::kBadPcode);
+  return *pc++;
+}
+
+std::string_view Machine::PoolString(std::uint16_t offset) const {
+  if (offset >= overlay_->pool.size()) Raise(err::kBadPcode);
+  std::string_view s = overlay_->PoolText(offset);
+  return s.size() > kMaxText ? s.substr(0, kMaxText) : s;
+}
+
+void Machine::JumpTo(int target) {
+  if (target < 0 || code_base_ + target >= code_end_) Raise(err::kBadPcode);
+  ip = code_base_ + target;
+}
+
+void Machine::ResetScope() {
+  regs.while_cond = nullptr;
+  regs.for_cond = nullptr;
+  regs.scope_kind = kScopeNone;
+  regs.scope_count = 0;
+  regs.scope_word = 0;
+  regs.target_list.clear();
+}
+
+void Machine::NoOpTrap() {
+  frontend.WriteConsole("\nOOps, in a no op!!, Line number is " +
+                        std::to_string(regs.line_number));
+  frontend.Beep();
+  frontend.WaitKey();
+  stack.Clear();
+}
+
+void Machine::RunStatements() {
+  for (;;) {
+    if (!eval_only) {
+      regs.cur_area = regs.selected_area;
+      regs.for_cond = nullptr;
+    }
+    regs.expr_decimals = -1;
+    regs.expr_width = 0;
+    stmt_start = ip;
+    if (statement_budget >= 0 && statement_budget-- == 0)
+      throw ProgramEnd{ProgramEnd::kFatal, "Statement budget exhausted"};
+    if (ip == nullptr || ip >= code_end_) Raise(err::kBadPcode);
+    if (ip[0] == 2 && ip + 1 < code_end_ && ip[1] == kCodeEnd) return;
+    {
+      std::uint16_t length = ip[0];
+      if (length == 0 || length > code_end_ - ip) Raise(err::kBadPcode);
+      const std::uint16_t* pc = ip + 1;
+      ip += length;
+      stack.expr_type = -1;
+      regs.stmt_flags = 0;
+      regs.stmt_mode = 0;
+
+      for (;;) {
+        std::uint16_t op = Fetch(pc);
+        if (op == kStatementEnd) {
+          if (eval_only) return;
+          break;
+        }
+        if (op <= 68) {
+          if (op == 67 || op == 68) {
+            // Jumps end the statement: the next one starts at ip.
+            Value& first = stack.Pop();
+            if (first.tag != Tag::kInteger && first.tag != Tag::kLogical) Raise(err::kBadJump);
+            std::uint16_t value = static_cast<std::uint16_t>(first.word);
+            if (op == 68) {
+              JumpTo(value);
+            } else {
+              Value& target = stack.Pop();
+              if (target.tag != Tag::kInteger && target.tag != Tag::kLogical)
+                Raise(err::kBadJump);
+              if (value == 0) JumpTo(static_cast<std::uint16_t>(target.word));
+            }
+            break;
+          }
+          ExecuteExpressionOp(op, pc);
+          continue;
+        }
+        if (op <= kLastCommand) {
+          int result = commands.handler(op - kFirstCommand)(*this);
+          if (op == 69 || op == 70) break;
+          if (result == kLeaveRun) return;
+          if (result < 0) break;
+          continue;
+        }
+        if (op < 500) Raise(err::kBadPcode);  // 200-499 have no entry
+        if (op == 577) {
+          // A procedure not in this overlay is fetched from its own file.
+          pc = ExecuteClauseOp(op, pc);
+          if (pc == nullptr) {
+            CallOverlay(regs.file_name);
+            break;
+          }
+          continue;
+        }
+        pc = ExecuteClauseOp(op, pc);
+      }
+    }
+  }
+}
+
+void Machine::ExecuteExpressionOp(std::uint16_t op, const std::uint16_t*& pc) {
+  switch (op) {
+    case 1: {  // variable by symbol
+      std::uint16_t index = Fetch(pc);
+      if (index >= overlay_->symbols.size()) Raise(err::kBadPcode);
+      Raise(err::kNotAvailable);  // the variable store resolves symbols
+    }
+    case 2:  // variable by name
+      InlineString(pc, code_end_, scratch);
+      Raise(err::kNotAvailable);
+    case 3: case 4: case 6:
+      stack.PushWord(static_cast<Tag>(op), static_cast<std::int16_t>(Fetch(pc)));
+      if (op == 6) stack.expr_type = 6;
+      return;
+    case 5: stack.PushInteger(static_cast<std::int16_t>(Fetch(pc))); return;
+    case 7: {
+      std::uint32_t lo = Fetch(pc);
+      std::uint32_t hi = Fetch(pc);
+      stack.PushDate(static_cast<std::int32_t>(lo | (hi << 16)));
+      return;
+    }
+    case 8: {
+      std::uint16_t offset = Fetch(pc);
+      if (static_cast<std::size_t>(offset) + 8 > overlay_->pool.size()) Raise(err::kBadPcode);
+      stack.PushNumeric(DecodeDoubleLE(overlay_->pool.data() + offset));
+      return;
+    }
+    case 9: stack.PushString(PoolString(Fetch(pc))); return;
+    case 10: {
+      const std::uint16_t* block = pc - 1;
+      pc = BlockEnd(block, code_end_);
+      stack.PushBlock(block);
+      return;
+    }
+    case 14: case 15: {
+      std::string_view s = InlineString(pc, code_end_, scratch);
+      stack.PushText(op == 14 ? Tag::kCharacter : Tag::kName, s);
+      return;
+    }
+    case 16: {  // pool picture
+      std::uint16_t offset = Fetch(pc);
+      if (offset >= overlay_->pool.size()) Raise(err::kBadPcode);
+      Raise(err::kNotAvailable);  // pictures come with the picture support
+    }
+    case 18: {
+      std::uint8_t bytes[8];
+      for (int i = 0; i < 4; ++i) EncodeLE16(bytes + 2 * i, Fetch(pc));
+      stack.PushNumeric(DecodeDoubleLE(bytes));
+      return;
+    }
+    case 21: return MinusOp(*this, false);
+    case 22: return PlusOp(*this, false);
+    case 23: return ArithOp(*this, Arith::kDiv);
+    case 24: return ArithOp(*this, Arith::kMul);
+    case 25: return ArithOp(*this, Arith::kMod);
+    case 26: return ArithOp(*this, Arith::kPow);
+    case 27: return NegateOp(*this);
+    case 28: return PlusOp(*this, true);
+    case 29: return MinusOp(*this, true);
+    case 30:
+      Fetch(pc);
+      Raise(err::kNotAvailable);  // the function table is wired in with the function library
+    case 31: case 32: case 33: case 34: case 35: case 36:
+      return CompareOp(*this, static_cast<Rel>(op - 31));
+    case 37: case 38: case 39: return LogicOp(*this, op);
+    case 40: return NoOpTrap();
+    case 41: return LikeOp(*this);
+    case 42: return ContainsOp(*this);
+    case 43: return ConcatOp(*this, false);
+    case 44: return ConcatOp(*this, true);
+    case 45: regs.stmt_mode = static_cast<std::int16_t>(Fetch(pc)); return;
+    case 46: regs.stmt_flags = static_cast<std::int16_t>(Fetch(pc)); return;
+    case 47: return DateAddOp(*this);
+    case 48: return DateSubOp(*this);
+    case 49: case 50: case 51: case 52: case 53: case 54:
+      return StringCompareOp(*this, static_cast<Rel>(op - 49));
+    case 55: case 56: case 57: case 58: case 59: case 60:
+      return DateCompareOp(*this, static_cast<Rel>(op - 55));
+    case 61: case 62: case 63: case 64: case 65: case 66:
+      return NumericCompareOp(*this, static_cast<Rel>(op - 61));
+    default:  // 0, 11-13, 17, 19, 20
+      Raise(err::kBadPcode);
+  }
+}
+
+Value Machine::EvaluateBlock(const std::uint16_t* block, bool want_result) {
+  BlockEnd(block, code_end_);
+  // Only the outermost block records where recovery resumes: the statement
+  // that asked for the block, not a statement inside another block.
+  bool owns_resume = !has_resume;
+  if (owns_resume) {
+    has_resume = true;
+    resume_stmt = stmt_start;
+    resume_ip = ip;
+  }
+  bool saved_eval_only = eval_only;
+  const std::uint16_t* saved_for = regs.for_cond;
+  std::int16_t saved_mode = regs.stmt_mode, saved_flags = regs.stmt_flags;
+  const std::uint16_t* saved_ip = ip;
+  const std::uint16_t* saved_start = stmt_start;
+  int depth = stack.depth();
+
+  eval_only = true;
+  ip = block + 1;
+  ++nested_runs_;
+  RunStatements();
+  --nested_runs_;
+
+  eval_only = saved_eval_only;
+  regs.for_cond = saved_for;
+  regs.stmt_mode = saved_mode;
+  regs.stmt_flags = saved_flags;
+  ip = saved_ip;
+  stmt_start = saved_start;
+  if (owns_resume) has_resume = false;
+
+  Value result;
+  if (want_result) {
+    if (stack.depth() != depth + 1) Raise(err::kBadPcode);
+    Value& v = stack.Pop();
+    std::swap(result, v);
+  }
+  return result;
+}
+
+// The recovery point: every run-time error, abort, RETRY and resume comes back
+// here and execution continues at ip.
+void Machine::RunLoop() {
+  regs.selected_area = 0;
+  bool pending = false;
+  RunError error{0};
+  for (;;) {
+    stack.Clear();
+    eval_only = false;
+    has_resume = false;
+    nested_runs_ = 0;
+    try {
+      if (pending) {
+        pending = false;
+        Recover(error);
+      }
+      RunStatements();
+      return;
+    } catch (const RunError& e) {
+      error = e;
+      pending = true;
+      GoToRecoveryPoint();
+    } catch (const RecoveryJump&) {
+      GoToRecoveryPoint();
+    }
+  }
+}
+
+void Machine::GoToRecoveryPoint() {
+  if (has_resume) {
+    ip = resume_ip;
+    stmt_start = resume_stmt;
+  }
+  regs.for_cond = nullptr;
+}
+
+}  // namespace kr::interp

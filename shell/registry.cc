@@ -1,0 +1,15 @@
+#include "shell/registry.h"
+
+#include "interp/core_commands.h"
+#include "print/output_statements.h"
+
+namespace kr::shell {
+
+interp::CommandTable BuildCommandTable() {
+  interp::CommandTable table;
+  table.Register(interp::CoreCommands());
+  table.Register(print::OutputCommands());
+  return table;
+}
+
+}  // namespace kr::shell

@@ -1,0 +1,14 @@
+// The composition root of the command table: the one place that sees every
+// subsystem's statements and puts them into their rows.
+#ifndef KR_SHELL_REGISTRY_H_
+#define KR_SHELL_REGISTRY_H_
+
+#include "interp/command_table.h"
+
+namespace kr::shell {
+
+interp::CommandTable BuildCommandTable();
+
+}  // namespace kr::shell
+
+#endif  // KR_SHELL_REGISTRY_H_
