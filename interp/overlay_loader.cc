@@ -197,7 +197,7 @@ void Machine::ReleaseOverlay() {
 }
 
 void Machine::CallOverlay(const std::string& path) {
-  if (overlay_stack_.size() >= kMaxOverlayFrames - 1) Raise(err::kTooManyOverlayCalls);
+  if (overlay_stack_.size() >= kMaxOverlayFrames) Raise(err::kTooManyOverlayCalls);
   // Code of a nested run or block still points into the current overlay.
   if (!call_stack_.empty() || nested_runs_ > 0) Raise(err::kOverlayCallRefused);
   OverlayFrame frame;

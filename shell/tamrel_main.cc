@@ -10,7 +10,7 @@
 #include "db/file_table.h"
 #include "interp/machine.h"
 #include "platform/posix_file_system.h"
-#include "platform/program_directory.h"
+#include "platform/process_paths.h"
 #include "print/output.h"
 #include "shell/headless_frontend.h"
 #include "shell/input_script.h"
@@ -133,6 +133,9 @@ int TamrelMain(int argc, char** argv) {
   platform::PosixFileSystem fs;
   db::FileTable files(fs);
   files.Build(20);
+  // Relative names start where the user started the program.
+  if (Status s = files.paths().ChangeDirectory(platform::WorkingDirectoryAsDos()); !s.ok())
+    std::fprintf(stderr, "tamrel: cannot use the working directory: %s\n", s.ToString().c_str());
   interp::CommandTable commands = BuildCommandTable();
 
   interp::Settings initial;

@@ -120,6 +120,9 @@ const char* OperandDescription(Operand kind) {
   return "?";
 }
 
+// The op word that opens an embedded block.
+constexpr std::uint16_t kBlockCode = FindOpByName("BLOCK")->code;
+
 std::string DoubleBytes(double d) {
   std::uint8_t b[8];
   EncodeDoubleLE(b, d);
@@ -744,7 +747,7 @@ bool Assembler::ParseBlock(const OpInfo& op, int depth) {
     return Error("blocks nested too deeply (at most " + std::to_string(kMaxBlockDepth) + ")");
   ++pos_;
   if (op.operand == Operand::kNextBlock) EmitWord(op.code);
-  EmitWord(10);
+  EmitWord(kBlockCode);
   std::size_t n_cell = code_.size();
   EmitWord(0);
   std::optional<std::int64_t> length;

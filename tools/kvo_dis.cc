@@ -101,6 +101,9 @@ Decoded Decode(std::span<const std::uint8_t> file) {
 
 // --- statements and items ------------------------------------------------
 
+// The op word that opens an embedded block.
+constexpr std::uint16_t kBlockCode = FindOpByName("BLOCK")->code;
+
 struct Item {
   const OpInfo* op = nullptr;  // nullptr: one word with no symbolic form
   std::uint32_t pos = 0;       // word index of its first word
@@ -113,7 +116,6 @@ enum class StmtKind : std::uint8_t { kStatement, kEnd, kRaw };
 struct Stmt {
   StmtKind kind;
   std::uint32_t start, words;
-  bool framed;  // starts where the run loop would start a statement
   std::vector<Item> items;
 };
 
@@ -127,19 +129,19 @@ class CodeReader {
     std::uint32_t s = 0;
     while (s < n) {
       if (code_[s] == 2 && s + 1 < n && code_[s + 1] == kCodeEnd) {
-        out.push_back({StmtKind::kEnd, s, 2, true, {}});
+        out.push_back({StmtKind::kEnd, s, 2, {}});
         s += 2;
         continue;
       }
       std::uint32_t length = code_[s];
       if (length >= 2 && s + length <= n) {
         if (length >= 3 && code_[s + length - 1] == kStatementEnd)
-          out.push_back({StmtKind::kStatement, s, length, true, Items(s + 1, s + length - 1, 0)});
+          out.push_back({StmtKind::kStatement, s, length, Items(s + 1, s + length - 1, 0)});
         else
-          out.push_back({StmtKind::kRaw, s, length, true, {}});
+          out.push_back({StmtKind::kRaw, s, length, {}});
         s += length;
       } else {
-        out.push_back({StmtKind::kRaw, s, n - s, true, {}});
+        out.push_back({StmtKind::kRaw, s, n - s, {}});
         s = n;
       }
     }
@@ -189,7 +191,7 @@ class CodeReader {
       case Operand::kInlineString: return InlineStringWordsAt(p, end);
       case Operand::kBlock: return BlockWords(p, end, depth, inner);
       case Operand::kNextBlock: {
-        if (p + 1 >= end || code_[p + 1] != 10) return 0;
+        if (p + 1 >= end || code_[p + 1] != kBlockCode) return 0;
         std::uint32_t w = BlockWords(p + 1, end, depth, inner);
         return w == 0 ? 0 : w + 1;
       }
@@ -273,7 +275,7 @@ class Renderer {
   std::map<std::uint32_t, UseKind> uses_;         // pool offsets referred to
   std::vector<std::optional<std::string>> symbol_names_;  // names usable in VAR
   std::map<std::uint32_t, std::string> labels_;   // word index -> label
-  std::set<std::uint32_t> starts_;                // framed statement starts
+  std::set<std::uint32_t> starts_;                // where the run loop starts statements
 };
 
 std::optional<std::string> Renderer::StringAt(std::uint32_t offset) const {
@@ -339,8 +341,7 @@ void Renderer::NameSymbols() {
 }
 
 void Renderer::NameLabels() {
-  for (const Stmt& s : stmts_)
-    if (s.framed) starts_.insert(s.start);
+  for (const Stmt& s : stmts_) starts_.insert(s.start);
   std::set<std::string> taken;
   auto add = [&](std::uint32_t at, std::string name) {
     if (labels_.count(at) != 0) return;

@@ -1,4 +1,4 @@
-#include "platform/program_directory.h"
+#include "platform/process_paths.h"
 
 #include <unistd.h>
 
@@ -11,6 +11,19 @@ std::string ProgramDirectory() {
   std::string path(buf, static_cast<std::size_t>(n));
   std::size_t cut = path.rfind('/');
   return cut == std::string::npos ? "." : path.substr(0, cut);
+}
+
+std::string WorkingDirectory() {
+  char buf[4096];
+  if (getcwd(buf, sizeof buf) == nullptr) return "/";
+  return buf;
+}
+
+std::string WorkingDirectoryAsDos() {
+  std::string dos = WorkingDirectory();
+  for (char& c : dos)
+    if (c == '/') c = '\\';
+  return dos;
 }
 
 }  // namespace kr::platform
