@@ -1,5 +1,6 @@
 // Clause ops: they load the statement registers that command handlers read.
 #include "base/error_code.h"
+#include "db/file_table.h"
 #include "base/run_error.h"
 #include "core/op_table.h"
 #include "interp/machine.h"
@@ -27,7 +28,32 @@ const std::uint16_t* TakeBlock(const std::uint16_t* pc, const std::uint16_t* end
   return after;
 }
 
+// The file-name clauses: the path slot and default extension of each kind.
+struct NameKind {
+  std::uint16_t op;
+  int slot;
+  std::string_view ext;
+  bool second;  // completes fileName2 instead of fileName
+};
+constexpr NameKind kNameKinds[] = {
+    {550, 0, ".DBF", false}, {551, 1, ".NDX", true}, {552, 2, ".TXT", false},
+    {553, 3, ".MEM", false}, {555, 5, ".DAT", false}, {557, 7, "", false},
+    {558, 3, ".FRM", false},
+};
+
 }  // namespace
+
+void Machine::CompleteFileName(std::uint16_t op) {
+  for (const NameKind& k : kNameKinds) {
+    if (k.op != op) continue;
+    // Leading blanks go too: the name is trimmed before completion.
+    std::string name(Trim(stack.PopString()));
+    std::string& dest = k.second ? regs.file_name2 : regs.file_name;
+    if (files.NameBuild(dest, path_slots[k.slot], k.ext, name, static_cast<int>(name.size())) != 0)
+      Raise(err::kNameTooLong);
+    return;
+  }
+}
 
 const std::uint16_t* Machine::ExecuteClauseOp(std::uint16_t op, const std::uint16_t* pc) {
   switch (op) {
@@ -65,6 +91,9 @@ const std::uint16_t* Machine::ExecuteClauseOp(std::uint16_t op, const std::uint1
     case 526: regs.text_ref = std::string(stack.PopString()); break;
     case 527: regs.program_name = Cut(stack.PopString(), kMaxProgramName); break;
     case 528: regs.line_number = Fetch(pc); break;
+    case 550: case 551: case 552: case 553: case 555: case 557: case 558:
+      CompleteFileName(op);
+      break;
     case 554: {
       std::string_view name = stack.PopString();
       if (name.size() > kMaxFileName) Raise(err::kNameTooLong);
@@ -83,11 +112,10 @@ const std::uint16_t* Machine::ExecuteClauseOp(std::uint16_t op, const std::uint1
     case 576: CallFunction(); break;
 
     // Clauses whose subsystems come later: the variable store (507, 513, 565,
-    // 568, 575), external libraries (516), file-name completion with the path
-    // slots (550-558 but 554), work-area aliases (564), the field-expression
-    // list (566), the macro compiler (574) and calls by name (577).
-    case 507: case 513: case 516: case 550: case 551: case 552: case 553: case 555:
-    case 557: case 558: case 564: case 574: case 575: case 577:
+    // 568, 575), external libraries (516), work-area aliases (564), the
+    // field-expression list (566), the macro compiler (574) and calls by name
+    // (577).
+    case 507: case 513: case 516: case 564: case 574: case 575: case 577:
       Raise(err::kNotAvailable);
     case 565: case 566: case 568:
       Fetch(pc);

@@ -5,6 +5,7 @@
 #ifndef KR_INTERP_MACHINE_H_
 #define KR_INTERP_MACHINE_H_
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -153,6 +154,10 @@ class Machine {
   std::uint16_t error_proc = 0;  // ON ERROR procedure, 0 none
   std::string detail_text;
   std::string message_text;
+  // Directories of the file kinds: 0 tables, 1 indexes, 2 text files, 3 memory
+  // files and report forms, 4 overlays, 5 .DAT files, 7 files without an
+  // extension. Empty: none.
+  std::array<std::string, 9> path_slots;
   std::string err_dat_path = "ERR.DAT";  // where ERR.DAT is looked for first
   std::vector<std::string> err_dat_dirs;  // further directories, in order
 
@@ -172,6 +177,7 @@ class Machine {
   void GoToRecoveryPoint();
   std::uint16_t Fetch(const std::uint16_t*& pc) const;
   std::string_view PoolString(std::uint16_t offset) const;
+  void CompleteFileName(std::uint16_t op);
   void ReleaseOverlayRecord();
 
   std::unique_ptr<LoadedOverlay> overlay_;
