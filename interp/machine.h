@@ -96,7 +96,8 @@ class Machine {
   void PushFrame();
   void CallAt(int position);
   void ReturnOnce(int mode);
-  // Runs the procedure at `position` to its RETURN as a nested run.
+  // Runs the procedure at `position` to its RETURN as a nested run; ip and the
+  // stack depth are as before afterwards.
   void RunHandler(int position);
   // Runs the user-defined function whose position is on the stack (op 576).
   void CallFunction();
@@ -178,10 +179,13 @@ class Machine {
   std::uint16_t Fetch(const std::uint16_t*& pc) const;
   std::string_view PoolString(std::uint16_t offset) const;
   void CompleteFileName(std::uint16_t op);
+  // A new frame at `position` run to the RETURN that ends it (run state 0
+  // meanwhile); callers save and restore what they must keep.
+  void RunNested(int position);
   void ReleaseOverlayRecord();
 
   std::unique_ptr<LoadedOverlay> overlay_;
-  std::vector<ExternEntry> externs_;  // external functions of the running program
+  std::vector<kvo::ExternRecord> externs_;  // external functions of the running program
   bool last_load_missing_ = false;
   int nested_runs_ = 0;  // blocks, handlers and functions running inside a statement
   const std::uint16_t* code_base_ = nullptr;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/overlay_format.h"
+
 namespace kr::interp {
 
 // One name the code refers to, resolved lazily to a variable or field.
@@ -20,26 +22,13 @@ struct SymbolEntry {
   void* resolved = nullptr;
 };
 
-struct ProcEntry {
-  std::uint16_t name = 0;   // pool offset
-  std::uint16_t entry = 0;  // word index of the first statement; 0 = not callable by name
-  std::uint16_t kind = 0;
-};
-
-struct ExternEntry {
-  std::uint16_t name = 0;
-  std::uint16_t library = 0;
-  std::uint16_t call_kind = 0;
-  std::uint16_t result_kind = 0;
-};
-
 struct LoadedOverlay {
   std::string path;                  // full path as loaded
   std::vector<std::uint8_t> pool;    // zero-filled, one byte longer than read
   std::vector<std::uint16_t> code;   // the code area as words
   std::uint32_t code_size_long = 0;  // the header's 32-bit code size
   std::vector<SymbolEntry> symbols;
-  std::vector<ProcEntry> procs;
+  std::vector<kvo::ProcRecord> procs;
   int memvar_count_at_load = 0;
 
   // The NUL-terminated pool text at `offset`. REQUIRES: offset < pool.size().

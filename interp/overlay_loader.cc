@@ -79,15 +79,34 @@ class OverlayReader {
     return 0;
   }
 
-  int ReadSymbols() {
-    std::uint32_t bytes = h_.symbol_count * static_cast<std::uint32_t>(kvo::kSymbolRecordSize);
+  // Reads `count` records of `size` bytes at `offset` into *out. False on a
+  // short read or when `valid` rejects a record.
+  template <typename Record, typename Valid>
+  bool ReadTable(std::uint32_t offset, std::uint32_t count, std::size_t size,
+                 Record (*decode)(std::span<const std::uint8_t>), Valid valid,
+                 std::vector<Record>* out) {
+    std::uint32_t bytes = count * static_cast<std::uint32_t>(size);
     std::vector<std::uint8_t> raw(bytes);
-    if (!ReadAt(h_.symbol_offset, raw.data(), bytes)) return err::kSymbolReadFailed;
-    out_.symbols.reserve(h_.symbol_count + 1);
-    for (std::uint32_t i = 0; i < h_.symbol_count; ++i) {
-      kvo::SymbolRecord r = kvo::DecodeSymbol({raw.data() + i * kvo::kSymbolRecordSize,
-                                               kvo::kSymbolRecordSize});
-      if (!PoolOffsetOk(r.name)) return err::kSymbolReadFailed;
+    if (!ReadAt(offset, raw.data(), bytes)) return false;
+    out->reserve(count + 1);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      Record r = decode({raw.data() + i * size, size});
+      if (!valid(r)) return false;
+      out->push_back(r);
+    }
+    return true;
+  }
+
+  int ReadSymbols() {
+    std::vector<kvo::SymbolRecord> records;
+    auto valid = [this](const kvo::SymbolRecord& r) {
+      return PoolOffsetOk(r.name) && (r.alias == kvo::kNoAlias || PoolOffsetOk(r.alias));
+    };
+    if (!ReadTable(h_.symbol_offset, h_.symbol_count, kvo::kSymbolRecordSize, kvo::DecodeSymbol,
+                   valid, &records))
+      return err::kSymbolReadFailed;
+    out_.symbols.reserve(records.size() + 1);
+    for (const kvo::SymbolRecord& r : records) {
       SymbolEntry e;
       e.name = r.name;
       e.flags = static_cast<std::uint8_t>(r.area == kvo::kNoArea ? (r.flags | 0x80)
@@ -95,7 +114,6 @@ class OverlayReader {
       e.area = r.area;
       e.word6 = r.word6;
       if (r.alias != kvo::kNoAlias) {
-        if (!PoolOffsetOk(r.alias)) return err::kSymbolReadFailed;
         e.alias = r.alias;
         e.area = kvo::kNoArea;  // looked up by alias on first use
       }
@@ -105,31 +123,23 @@ class OverlayReader {
   }
 
   int ReadProcs() {
-    if (h_.proc_count == 0) return 0;
-    std::uint32_t bytes = h_.proc_count * static_cast<std::uint32_t>(kvo::kProcRecordSize);
-    std::vector<std::uint8_t> raw(bytes);
-    if (!ReadAt(h_.proc_offset, raw.data(), bytes)) return err::kWorkAreaTable;
-    for (std::uint32_t i = 0; i < h_.proc_count; ++i) {
-      kvo::ProcRecord r =
-          kvo::DecodeProc({raw.data() + i * kvo::kProcRecordSize, kvo::kProcRecordSize});
-      if (!PoolOffsetOk(r.name) || (r.entry != 0 && r.entry >= h_.code_size / 2))
-        return err::kWorkAreaTable;
-      out_.procs.push_back(ProcEntry{r.name, r.entry, r.kind});
-    }
+    std::uint32_t code_words = h_.code_size / 2;
+    auto valid = [this, code_words](const kvo::ProcRecord& r) {
+      return PoolOffsetOk(r.name) && (r.entry == 0 || r.entry < code_words);
+    };
+    if (h_.proc_count != 0 && !ReadTable(h_.proc_offset, h_.proc_count, kvo::kProcRecordSize,
+                                         kvo::DecodeProc, valid, &out_.procs))
+      return err::kWorkAreaTable;
     return 0;
   }
 
   int ReadExterns() {
-    if (h_.extern_count == 0) return 0;
-    std::uint32_t bytes = h_.extern_count * static_cast<std::uint32_t>(kvo::kExternRecordSize);
-    std::vector<std::uint8_t> raw(bytes);
-    if (!ReadAt(h_.pool_end, raw.data(), bytes)) return err::kWorkAreaTable;
-    for (std::uint32_t i = 0; i < h_.extern_count; ++i) {
-      kvo::ExternRecord r =
-          kvo::DecodeExtern({raw.data() + i * kvo::kExternRecordSize, kvo::kExternRecordSize});
-      if (!PoolOffsetOk(r.name) || !PoolOffsetOk(r.library)) return err::kWorkAreaTable;
-      externs.push_back(ExternEntry{r.name, r.library, r.call_kind, r.result_kind});
-    }
+    auto valid = [this](const kvo::ExternRecord& r) {
+      return PoolOffsetOk(r.name) && PoolOffsetOk(r.library);
+    };
+    if (h_.extern_count != 0 && !ReadTable(h_.pool_end, h_.extern_count, kvo::kExternRecordSize,
+                                           kvo::DecodeExtern, valid, &externs))
+      return err::kWorkAreaTable;
     return 0;
   }
 
@@ -149,7 +159,7 @@ class OverlayReader {
   std::uint32_t file_size_ = 0;
 
  public:
-  std::vector<ExternEntry> externs;
+  std::vector<kvo::ExternRecord> externs;
 };
 
 }  // namespace

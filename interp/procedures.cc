@@ -46,38 +46,33 @@ void Machine::ReturnOnce(int mode) {
   }
 }
 
-void Machine::RunHandler(int position) {
-  run_state = 0;
-  int depth = stack.depth();
-  const std::uint16_t* saved_ip = ip;
+void Machine::RunNested(int position) {
   bool saved_eval_only = eval_only;
   eval_only = false;
+  run_state = 0;
   CallAt(position);
   ++nested_runs_;
   RunStatements();
   --nested_runs_;
   run_state = 1;
   eval_only = saved_eval_only;
+}
+
+void Machine::RunHandler(int position) {
+  int depth = stack.depth();
+  const std::uint16_t* saved_ip = ip;
+  RunNested(position);
   stack.Truncate(std::min(depth, stack.depth()));
   ip = saved_ip;
 }
 
 void Machine::CallFunction() {
-  bool saved_eval_only = eval_only;
   bool saved_has_resume = has_resume;
   const std::uint16_t* saved_resume_stmt = resume_stmt;
   const std::uint16_t* saved_resume_ip = resume_ip;
   const std::uint16_t* saved_start = stmt_start;
   const std::uint16_t* saved_ip = ip;
-  eval_only = false;
-  run_state = 0;
-  int position = stack.PopInteger();
-  CallAt(position);
-  ++nested_runs_;
-  RunStatements();
-  --nested_runs_;
-  run_state = 1;
-  eval_only = saved_eval_only;
+  RunNested(stack.PopInteger());
   has_resume = saved_has_resume;
   resume_stmt = saved_resume_stmt;
   resume_ip = saved_resume_ip;
