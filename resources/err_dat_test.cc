@@ -2,7 +2,7 @@
 // as the run time does: record n is the 62 bytes at 62 * n + 36.
 #include <cctype>
 #include <fstream>
-#include <regex>
+#include <cctype>
 #include <set>
 #include <sstream>
 #include <string>
@@ -91,9 +91,11 @@ TEST(ErrDatFileTest, TextsNameTheirOwnCondition) {
   // A text that names an error number names its own.
   for (int n = 1; n <= kLast; ++n) {
     const std::string text = Text(Record(dat, n));
-    std::smatch number;
-    if (!std::regex_search(text, number, std::regex("error ([0-9]+)"))) continue;
-    EXPECT_EQ(std::stoi(number[1]), n) << text;
+    std::size_t at = text.find("error ");
+    if (at == std::string::npos || at + 6 >= text.size() ||
+        !std::isdigit(static_cast<unsigned char>(text[at + 6])))
+      continue;
+    EXPECT_EQ(std::stoi(text.substr(at + 6)), n) << text;
   }
 }
 
