@@ -72,13 +72,24 @@ void EvalStack::Push(const Value& v) {
   if (&slot == &v) return;
   slot.number = 0;
   switch (v.tag) {
-    case Tag::kDate: slot.date = v.date; break;
-    case Tag::kNumeric: slot.number = v.number; break;
-    case Tag::kExpression: slot.block = v.block; break;
-    case Tag::kPointer: case Tag::kArray: case Tag::kPicture: case Tag::kNotInit:
+    case Tag::kDate:
+      slot.date = v.date;
+      break;
+    case Tag::kNumeric:
+      slot.number = v.number;
+      break;
+    case Tag::kExpression:
+      slot.block = v.block;
+      break;
+    case Tag::kPointer:
+    case Tag::kArray:
+    case Tag::kPicture:
+    case Tag::kNotInit:
       slot.pointer = v.pointer;
       break;
-    default: slot.word = v.word; break;
+    default:
+      slot.word = v.word;
+      break;
   }
   if (IsTextTag(v.tag)) slot.text = v.text;
 }

@@ -41,7 +41,10 @@ class EvalStack {
   int depth() const { return top_; }
   int bytes() const { return bytes_; }
   bool empty() const { return top_ == 0; }
-  void Clear() { top_ = 0; bytes_ = 0; }
+  void Clear() {
+    top_ = 0;
+    bytes_ = 0;
+  }
   // Drops values above `depth`. REQUIRES: depth <= this->depth().
   void Truncate(int depth);
 
@@ -65,13 +68,13 @@ class EvalStack {
   // Removes the top value and returns it; the reference stays valid until the
   // next push.
   Value& Pop();
-  Number PopNumber();           // Integer, Numeric, or numeric text; else 3
-  std::int16_t PopInteger();    // PopNumber, a double truncated and saturated
-  double PopDouble();           // PopNumber, an Integer widened
-  std::int16_t PopLogical();    // Logical; else 5
-  std::int32_t PopDate();       // Date; else 4
-  std::string_view PopString(); // Character or Memo; else 111. Valid until the next push
-  void Reverse(int count);      // reverses the `count` topmost values in place
+  Number PopNumber();            // Integer, Numeric, or numeric text; else 3
+  std::int16_t PopInteger();     // PopNumber, a double truncated and saturated
+  double PopDouble();            // PopNumber, an Integer widened
+  std::int16_t PopLogical();     // Logical; else 5
+  std::int32_t PopDate();        // Date; else 4
+  std::string_view PopString();  // Character or Memo; else 111. Valid until the next push
+  void Reverse(int count);       // reverses the `count` topmost values in place
 
  private:
   std::array<Value, kMaxValues> slots_;

@@ -1,10 +1,10 @@
 #include "core/eval_stack.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "base/error_code.h"
 #include "base/run_error.h"
@@ -56,8 +56,7 @@ TEST(EvalStack, TypedPopsRaiseTheirErrors) {
        err::kNotANumber},  // a one-letter logical text is not a number
       {[](EvalStack& s) { s.PushInteger(1); }, [](EvalStack& s) { s.PopLogical(); },
        err::kNotALogical},
-      {[](EvalStack& s) { s.PushNumeric(1); }, [](EvalStack& s) { s.PopDate(); },
-       err::kNotADate},
+      {[](EvalStack& s) { s.PushNumeric(1); }, [](EvalStack& s) { s.PopDate(); }, err::kNotADate},
       {[](EvalStack& s) { s.PushInteger(1); }, [](EvalStack& s) { s.PopString(); },
        err::kNotAString},
   };

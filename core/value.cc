@@ -6,30 +6,52 @@ namespace kr {
 
 std::string_view TypeName(int tag) {
   switch (tag) {
-    case 5: return "Integer";
-    case 6: return "Logical";
-    case 7: return "Date";
-    case 8: return "Numeric";
-    case 9: return "Character";
-    case 10: return "Expression";
-    case 11: return "Memo";
-    case 12: return "Pointer";
-    case 13: return "Array";
-    case 16: return "Picture";
-    default: return "Not Init";
+    case 5:
+      return "Integer";
+    case 6:
+      return "Logical";
+    case 7:
+      return "Date";
+    case 8:
+      return "Numeric";
+    case 9:
+      return "Character";
+    case 10:
+      return "Expression";
+    case 11:
+      return "Memo";
+    case 12:
+      return "Pointer";
+    case 13:
+      return "Array";
+    case 16:
+      return "Picture";
+    default:
+      return "Not Init";
   }
 }
 
 int TypeLetter(int tag) {
   switch (tag) {
-    case 5: case 8: return 'N';
-    case 6: return 'L';
-    case 7: return 'D';
-    case 9: return 'C';
-    case 10: return 'E';
-    case 11: return 'M';
-    case 14: case 15: case 16: return 'P';
-    default: return -1;
+    case 5:
+    case 8:
+      return 'N';
+    case 6:
+      return 'L';
+    case 7:
+      return 'D';
+    case 9:
+      return 'C';
+    case 10:
+      return 'E';
+    case 11:
+      return 'M';
+    case 14:
+    case 15:
+    case 16:
+      return 'P';
+    default:
+      return -1;
   }
 }
 

@@ -11,28 +11,34 @@
 namespace kr {
 
 enum class Tag : std::uint16_t {
-  kRef = 3,          // symbol index of the current overlay
+  kRef = 3,  // symbol index of the current overlay
   kMarker = 4,
-  kInteger = 5,      // signed 16-bit
-  kLogical = 6,      // 0 false, nonzero true
-  kDate = 7,         // 32-bit day number, 0 = blank
-  kNumeric = 8,      // IEEE double
+  kInteger = 5,  // signed 16-bit
+  kLogical = 6,  // 0 false, nonzero true
+  kDate = 7,     // 32-bit day number, 0 = blank
+  kNumeric = 8,  // IEEE double
   kCharacter = 9,
   kExpression = 10,  // embedded block
   kMemo = 11,
-  kPointer = 12,     // variable descriptor
+  kPointer = 12,  // variable descriptor
   kArray = 13,
   kNotInit = 14,
-  kName = 15,        // a variable named by text
+  kName = 15,  // a variable named by text
   kPicture = 16,
 };
 
 // Bytes a value of this tag takes on the evaluation stack, its tag word included.
 constexpr int StackBytes(Tag t) {
   switch (t) {
-    case Tag::kRef: case Tag::kMarker: case Tag::kInteger: case Tag::kLogical: return 4;
-    case Tag::kNumeric: return 10;
-    default: return 6;
+    case Tag::kRef:
+    case Tag::kMarker:
+    case Tag::kInteger:
+    case Tag::kLogical:
+      return 4;
+    case Tag::kNumeric:
+      return 10;
+    default:
+      return 6;
   }
 }
 
@@ -46,13 +52,13 @@ inline bool IsTextTag(Tag t) { return t == Tag::kCharacter || t == Tag::kMemo ||
 struct Value {
   Tag tag = Tag::kNotInit;
   union {
-    std::int16_t word;   // kRef, kMarker, kInteger, kLogical
-    std::int32_t date;   // kDate
-    double number;       // kNumeric
+    std::int16_t word;           // kRef, kMarker, kInteger, kLogical
+    std::int32_t date;           // kDate
+    double number;               // kNumeric
     const std::uint16_t* block;  // kExpression: the block's first word (10)
-    void* pointer;       // kPointer, kArray, kPicture
+    void* pointer;               // kPointer, kArray, kPicture
   };
-  std::string text;      // kCharacter, kMemo, kName: owned, so it outlives any temporary
+  std::string text;  // kCharacter, kMemo, kName: owned, so it outlives any temporary
 
   Value() : number(0) {}
 };

@@ -1,8 +1,8 @@
 // Clause ops: they load the statement registers that command handlers read.
 #include "base/error_code.h"
-#include "db/file_table.h"
 #include "base/run_error.h"
 #include "core/op_table.h"
+#include "db/file_table.h"
 #include "interp/machine.h"
 
 namespace kr::interp {
@@ -36,7 +36,7 @@ struct NameKind {
   bool second;  // completes fileName2 instead of fileName
 };
 constexpr NameKind kNameKinds[] = {
-    {550, 0, ".DBF", false}, {551, 1, ".NDX", true}, {552, 2, ".TXT", false},
+    {550, 0, ".DBF", false}, {551, 1, ".NDX", true},  {552, 2, ".TXT", false},
     {553, 3, ".MEM", false}, {555, 5, ".DAT", false}, {557, 7, "", false},
     {558, 3, ".FRM", false},
 };
@@ -57,41 +57,77 @@ void Machine::CompleteFileName(std::uint16_t op) {
 
 const std::uint16_t* Machine::ExecuteClauseOp(std::uint16_t op, const std::uint16_t* pc) {
   switch (op) {
-    case 500: case 501: NoOpTrap(); break;
-    case 502: regs.stmt_param = static_cast<std::int16_t>(Fetch(pc)); break;
-    case 506: regs.stmt_flags = stack.PopInteger(); break;
+    case 500:
+    case 501:
+      NoOpTrap();
+      break;
+    case 502:
+      regs.stmt_param = static_cast<std::int16_t>(Fetch(pc));
+      break;
+    case 506:
+      regs.stmt_flags = stack.PopInteger();
+      break;
     case 508: {
       auto w = static_cast<std::int16_t>(Fetch(pc));
       regs.cur_area = w == -1 ? regs.selected_area : w;
       break;
     }
-    case 509: regs.other_area = static_cast<std::int16_t>(Fetch(pc)); break;
-    case 510: regs.scope_kind = static_cast<std::int16_t>(Fetch(pc)); break;
-    case 511: regs.scope_count = DoubleToInt32(stack.PopDouble()); break;
+    case 509:
+      regs.other_area = static_cast<std::int16_t>(Fetch(pc));
+      break;
+    case 510:
+      regs.scope_kind = static_cast<std::int16_t>(Fetch(pc));
+      break;
+    case 511:
+      regs.scope_count = DoubleToInt32(stack.PopDouble());
+      break;
     case 512: {
       auto w = static_cast<std::int16_t>(Fetch(pc));
       regs.var_area = w == -1 ? kMemvarArea : w;
       break;
     }
-    case 514: regs.stmt_mode = stack.PopInteger(); break;
-    case 517: case 519: {
+    case 514:
+      regs.stmt_mode = stack.PopInteger();
+      break;
+    case 517:
+    case 519: {
       std::int16_t param = regs.stmt_param;
       std::string text = ValueToText();
       (op == 517 ? regs.text2 : regs.text1) = Cut(text, kMaxClauseText);
       if (op == 517) regs.stmt_param = param;
       break;
     }
-    case 518: regs.stmt_count = DoubleToInt32(stack.PopDouble()); break;
-    case 520: ValueToText(); break;  // sets stmt_param to the tag
+    case 518:
+      regs.stmt_count = DoubleToInt32(stack.PopDouble());
+      break;
+    case 520:
+      ValueToText();
+      break;  // sets stmt_param to the tag
     case 521:
       if (!regs.target_list.empty()) regs.target_list[0] = nullptr;
       break;
-    case 524: regs.num1 = stack.PopDouble(); break;
-    case 525: regs.num2 = stack.PopDouble(); break;
-    case 526: regs.text_ref = std::string(stack.PopString()); break;
-    case 527: regs.program_name = Cut(stack.PopString(), kMaxProgramName); break;
-    case 528: regs.line_number = Fetch(pc); break;
-    case 550: case 551: case 552: case 553: case 555: case 557: case 558:
+    case 524:
+      regs.num1 = stack.PopDouble();
+      break;
+    case 525:
+      regs.num2 = stack.PopDouble();
+      break;
+    case 526:
+      regs.text_ref = std::string(stack.PopString());
+      break;
+    case 527:
+      regs.program_name = Cut(stack.PopString(), kMaxProgramName);
+      break;
+    case 528:
+      regs.line_number = Fetch(pc);
+      break;
+    case 550:
+    case 551:
+    case 552:
+    case 553:
+    case 555:
+    case 557:
+    case 558:
       CompleteFileName(op);
       break;
     case 554: {
@@ -100,24 +136,42 @@ const std::uint16_t* Machine::ExecuteClauseOp(std::uint16_t op, const std::uint1
       regs.file_name = std::string(name);
       break;
     }
-    case 567: pc = TakeBlock(pc, code_end_, &regs.for_cond); break;
-    case 569: regs.file_name2 = Cut(regs.file_name, kMaxFileName); break;
-    case 570: pc = TakeBlock(pc, code_end_, &regs.while_cond); break;
+    case 567:
+      pc = TakeBlock(pc, code_end_, &regs.for_cond);
+      break;
+    case 569:
+      regs.file_name2 = Cut(regs.file_name, kMaxFileName);
+      break;
+    case 570:
+      pc = TakeBlock(pc, code_end_, &regs.while_cond);
+      break;
     case 571: {
       std::string name(Trim(stack.PopString().substr(0, 11)));
       stack.PushText(Tag::kName, name);
       break;
     }
-    case 573: regs.for_cond = nullptr; break;
-    case 576: CallFunction(); break;
+    case 573:
+      regs.for_cond = nullptr;
+      break;
+    case 576:
+      CallFunction();
+      break;
 
     // Clauses whose subsystems come later: the variable store (507, 513, 565,
     // 568, 575), external libraries (516), work-area aliases (564), the
     // field-expression list (566), the macro compiler (574) and calls by name
     // (577).
-    case 507: case 513: case 516: case 564: case 574: case 575: case 577:
+    case 507:
+    case 513:
+    case 516:
+    case 564:
+    case 574:
+    case 575:
+    case 577:
       Raise(err::kNotAvailable);
-    case 565: case 566: case 568:
+    case 565:
+    case 566:
+    case 568:
       Fetch(pc);
       Raise(err::kNotAvailable);
 

@@ -59,16 +59,15 @@ int Clear(Machine& m) {
 }
 
 constexpr CommandRow kRows[] = {
-    {9, Return},      // RETURN
-    {12, Beep},       // beep
-    {13, Clear},      // CLEAR
-    {15, Clear},      // CLEAR
-    {22, Evaluate},   // evaluate and discard
-    {32, Nothing},    {34, Nothing}, {45, Nothing}, {67, Nothing},
-    {88, Nothing},    {106, Nothing}, {129, Nothing},
-    {48, Do},         // DO
-    {68, Quit},       // QUIT
-    {80, Quit},       // QUIT
+    {9, Return},     // RETURN
+    {12, Beep},      // beep
+    {13, Clear},     // CLEAR
+    {15, Clear},     // CLEAR
+    {22, Evaluate},  // evaluate and discard
+    {32, Nothing},   {34, Nothing},  {45, Nothing},  {67, Nothing},
+    {88, Nothing},   {106, Nothing}, {129, Nothing}, {48, Do},  // DO
+    {68, Quit},                                                 // QUIT
+    {80, Quit},                                                 // QUIT
     {97, Resume},     // continue after the failing statement
     {105, Retry},     // execute the failing statement again
     {119, DoFile},    // DO another overlay file

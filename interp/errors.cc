@@ -84,13 +84,17 @@ void Machine::Recover(const RunError& e) {
   detail_text.clear();
   if (fatal > 0) throw ProgramEnd{ProgramEnd::kFatal, "Terminated!!"};
   switch (choice) {
-    case Button::kAbort: throw ProgramEnd{ProgramEnd::kAbort, "Terminated!!"};
+    case Button::kAbort:
+      throw ProgramEnd{ProgramEnd::kAbort, "Terminated!!"};
     case Button::kRetry:
       Unwind();
       ip = stmt_start;
       break;
-    case Button::kIgnore: Unwind(); break;
-    default: break;
+    case Button::kIgnore:
+      Unwind();
+      break;
+    default:
+      break;
   }
   stack.Clear();
   regs.for_cond = nullptr;

@@ -1,8 +1,8 @@
 #include "interp/expressions.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 #include "base/error_code.h"
@@ -26,12 +26,15 @@ struct Operand {
 Operand PopArithOperand(EvalStack& s, bool logical_ok) {
   Value& v = s.Pop();
   switch (v.tag) {
-    case Tag::kInteger: return {true, v.word, 0};
-    case Tag::kNumeric: return {false, 0, v.number};
+    case Tag::kInteger:
+      return {true, v.word, 0};
+    case Tag::kNumeric:
+      return {false, 0, v.number};
     case Tag::kLogical:
       if (logical_ok) return {true, v.word, 0};
       break;
-    default: break;
+    default:
+      break;
   }
   Raise(err::kNotANumber);
 }
@@ -46,8 +49,12 @@ void PushWide(EvalStack& s, long v) {
 
 void IntegerArith(EvalStack& s, Arith op, int l, int r) {
   switch (op) {
-    case Arith::kSub: PushWide(s, static_cast<long>(l) - r); return;
-    case Arith::kAdd: PushWide(s, static_cast<long>(l) + r); return;
+    case Arith::kSub:
+      PushWide(s, static_cast<long>(l) - r);
+      return;
+    case Arith::kAdd:
+      PushWide(s, static_cast<long>(l) + r);
+      return;
     case Arith::kDiv:
       if (r == 0) Raise(err::kDivisionByZero);
       if (l % r == 0)
@@ -70,24 +77,34 @@ void IntegerArith(EvalStack& s, Arith op, int l, int r) {
       if (r == 0) Raise(err::kDivisionByZero);
       s.PushInteger(static_cast<std::int16_t>(l % r));
       return;
-    case Arith::kPow: s.PushNumeric(std::pow(static_cast<double>(l), r)); return;
+    case Arith::kPow:
+      s.PushNumeric(std::pow(static_cast<double>(l), r));
+      return;
   }
 }
 
 void DoubleArith(EvalStack& s, Arith op, double l, double r) {
   switch (op) {
-    case Arith::kSub: s.PushNumeric(l == r ? 0.0 : l - r); return;
-    case Arith::kAdd: s.PushNumeric(l + r); return;
+    case Arith::kSub:
+      s.PushNumeric(l == r ? 0.0 : l - r);
+      return;
+    case Arith::kAdd:
+      s.PushNumeric(l + r);
+      return;
     case Arith::kDiv:
       if (r == 0.0) Raise(err::kDivisionByZero);
       s.PushNumeric(l / r);
       return;
-    case Arith::kMul: s.PushNumeric(l * r); return;
+    case Arith::kMul:
+      s.PushNumeric(l * r);
+      return;
     case Arith::kMod:
       if (r == 0.0) Raise(err::kDivisionByZero);
       s.PushNumeric(std::fmod(l, r));
       return;
-    case Arith::kPow: s.PushNumeric(std::pow(l, r)); return;
+    case Arith::kPow:
+      s.PushNumeric(std::pow(l, r));
+      return;
   }
 }
 
@@ -160,22 +177,34 @@ void DateSubOp(Machine& m) {
 
 bool RelationHolds(Rel rel, int c) {
   switch (rel) {
-    case Rel::kGt: return c > 0;
-    case Rel::kLt: return c < 0;
-    case Rel::kGe: return c >= 0;
-    case Rel::kLe: return c <= 0;
-    case Rel::kEq: return c == 0;
-    case Rel::kNe: return c != 0;
+    case Rel::kGt:
+      return c > 0;
+    case Rel::kLt:
+      return c < 0;
+    case Rel::kGe:
+      return c >= 0;
+    case Rel::kLe:
+      return c <= 0;
+    case Rel::kEq:
+      return c == 0;
+    case Rel::kNe:
+      return c != 0;
   }
   return false;
 }
 
 void CompareOp(Machine& m, Rel rel) {
   switch (m.stack.PeekTag()) {
-    case Tag::kInteger: case Tag::kLogical: case Tag::kNumeric: return NumericCompareOp(m, rel);
-    case Tag::kDate: return DateCompareOp(m, rel);
-    case Tag::kCharacter: return StringCompareOp(m, rel);
-    default: break;
+    case Tag::kInteger:
+    case Tag::kLogical:
+    case Tag::kNumeric:
+      return NumericCompareOp(m, rel);
+    case Tag::kDate:
+      return DateCompareOp(m, rel);
+    case Tag::kCharacter:
+      return StringCompareOp(m, rel);
+    default:
+      break;
   }
   // The diagnostic's proc number names the comparison.
   static constexpr int kProc[] = {5, 6, 9, 8, 10, 7};

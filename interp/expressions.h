@@ -14,13 +14,13 @@ enum class Arith { kSub, kAdd, kDiv, kMul, kMod, kPow };
 // Relations in op order: >, <, >=, <=, =, <>.
 enum class Rel { kGt, kLt, kGe, kLe, kEq, kNe };
 
-void ArithOp(Machine& m, Arith op);        // ops 23-26; ops 21, 22 after the date test
-void PlusOp(Machine& m, bool strings);     // op 22 (strings false) or 28 (strings true)
-void MinusOp(Machine& m, bool strings);    // op 21 or 29
-void NegateOp(Machine& m);                 // op 27
-void DateAddOp(Machine& m);                // op 47
-void DateSubOp(Machine& m);                // op 48
-void CompareOp(Machine& m, Rel rel);       // ops 31-36: by the right operand's tag
+void ArithOp(Machine& m, Arith op);          // ops 23-26; ops 21, 22 after the date test
+void PlusOp(Machine& m, bool strings);       // op 22 (strings false) or 28 (strings true)
+void MinusOp(Machine& m, bool strings);      // op 21 or 29
+void NegateOp(Machine& m);                   // op 27
+void DateAddOp(Machine& m);                  // op 47
+void DateSubOp(Machine& m);                  // op 48
+void CompareOp(Machine& m, Rel rel);         // ops 31-36: by the right operand's tag
 void NumericCompareOp(Machine& m, Rel rel);  // ops 61-66
 void DateCompareOp(Machine& m, Rel rel);     // ops 55-60
 void StringCompareOp(Machine& m, Rel rel);   // ops 49-54

@@ -6,14 +6,14 @@ namespace kr::interp {
 namespace {
 
 TEST(CompareText, ExactOffComparesAsManyBytesAsTheRightHas) {
-  EXPECT_EQ(CompareText("AB", "A", false), 0);   // AB = A
-  EXPECT_LT(CompareText("A", "AB", false), 0);   // A < AB
+  EXPECT_EQ(CompareText("AB", "A", false), 0);  // AB = A
+  EXPECT_LT(CompareText("A", "AB", false), 0);  // A < AB
   EXPECT_EQ(CompareText("", "", false), 0);
-  EXPECT_EQ(CompareText("X", "", false), 0);     // everything begins with the empty text
+  EXPECT_EQ(CompareText("X", "", false), 0);  // everything begins with the empty text
   EXPECT_LT(CompareText("", "X", false), 0);
   EXPECT_GT(CompareText("b", "a", false), 0);
-  EXPECT_LT(CompareText("B", "a", false), 0);    // case matters
-  EXPECT_GT(CompareText("\xE9", "z", false), 0); // bytes are unsigned
+  EXPECT_LT(CompareText("B", "a", false), 0);     // case matters
+  EXPECT_GT(CompareText("\xE9", "z", false), 0);  // bytes are unsigned
 }
 
 TEST(CompareText, ExactOnGivesOneConsistentOrder) {
@@ -32,14 +32,15 @@ TEST(PatternMatches, Table) {
     const char* text;
     const char* pattern;
     bool match;
-  } cases[] = {
-      {"abcde", "ab*e", true},  {"ab", "ab*", false}, {"ABC", "A?C", true},
-      {"AC", "A?C", false},     {"abc", "abc", true}, {"abc", "abd", false},
-      {"abc", "*", true},       {"", "", true},       {"", "*", false},
-      {"abc", "ab", false},     {"xAy", "x*ay", true},  // '*' looks for upper case first
-      {"xay", "x*Ay", true},    // then lower case
-      {"abc", "a*z", false},
-  };
+  } cases[] =
+      {
+          {"abcde", "ab*e", true}, {"ab", "ab*", false},  {"ABC", "A?C", true},
+          {"AC", "A?C", false},    {"abc", "abc", true},  {"abc", "abd", false},
+          {"abc", "*", true},      {"", "", true},        {"", "*", false},
+          {"abc", "ab", false},    {"xAy", "x*ay", true},  // '*' looks for upper case first
+          {"xay", "x*Ay", true},                           // then lower case
+          {"abc", "a*z", false},
+      };
   for (const Case& c : cases)
     EXPECT_EQ(PatternMatches(c.text, c.pattern), c.match) << c.text << " ~ " << c.pattern;
 }

@@ -14,8 +14,8 @@ class Output;
 namespace kr::interp {
 
 struct HostObjects {
-  ui::Console* console = nullptr;  // the current output window's console
-  print::Output* output = nullptr; // where streamed output is routed
+  ui::Console* console = nullptr;   // the current output window's console
+  print::Output* output = nullptr;  // where streamed output is routed
 };
 
 }  // namespace kr::interp

@@ -30,10 +30,10 @@ inline constexpr int kMaxOverlayFrames = 24;
 inline constexpr int kMaxCallFrames = 24;
 inline constexpr int kScopeNone = 90;
 inline constexpr int kMemvarArea = 12;
-inline constexpr std::size_t kMaxFileName = 69;   // fileName, fileName2 (70 bytes with NUL)
-inline constexpr std::size_t kMaxClauseText = 255; // text1, text2
+inline constexpr std::size_t kMaxFileName = 69;     // fileName, fileName2 (70 bytes with NUL)
+inline constexpr std::size_t kMaxClauseText = 255;  // text1, text2
 inline constexpr std::size_t kMaxProgramName = 120;
-inline constexpr std::size_t kMaxText = 2046;     // longest Character value
+inline constexpr std::size_t kMaxText = 2046;  // longest Character value
 
 // Statement registers: loaded by clause ops, read by command handlers.
 struct Registers {
@@ -48,17 +48,17 @@ struct Registers {
   std::int16_t scope_kind = kScopeNone;
   std::int32_t scope_count = 0;
   std::int16_t scope_word = 0;
-  const std::uint16_t* for_cond = nullptr;    // embedded blocks (first word 10)
+  const std::uint16_t* for_cond = nullptr;  // embedded blocks (first word 10)
   const std::uint16_t* while_cond = nullptr;
-  std::vector<void*> target_list;             // variable descriptors receiving results
+  std::vector<void*> target_list;  // variable descriptors receiving results
   std::string file_name, file_name2;
   std::string text1, text2;
   double num1 = 0, num2 = 0;
   std::string text_ref;
-  std::string program_name;                   // shown in error boxes
+  std::string program_name;  // shown in error boxes
   std::uint16_t line_number = 0;
-  int expr_width = 0;                         // widest numeric width fetched this statement
-  int expr_decimals = -1;                     // largest decimals fetched, -1 none
+  int expr_width = 0;      // widest numeric width fetched this statement
+  int expr_decimals = -1;  // largest decimals fetched, -1 none
 };
 
 struct CallFrame {
@@ -145,13 +145,13 @@ class Machine {
   const std::uint16_t* ip = nullptr;          // the next statement
   const std::uint16_t* stmt_start = nullptr;  // the current statement
   bool eval_only = false;
-  int run_state = 1;     // 1 running, 0 inside a nested run, -1 main program returned
+  int run_state = 1;  // 1 running, 0 inside a nested run, -1 main program returned
   int call_level = 0;
   bool running = false;  // an overlay is loaded and running
   // Statements left before the run is stopped as fatal; -1 = no limit (fuzzing).
   std::int64_t statement_budget = -1;
 
-  int& last_error;       // shared with the file table; ERROR() reads it
+  int& last_error;               // shared with the file table; ERROR() reads it
   std::uint16_t error_proc = 0;  // ON ERROR procedure, 0 none
   std::string detail_text;
   std::string message_text;
@@ -159,7 +159,7 @@ class Machine {
   // files and report forms, 4 overlays, 5 .DAT files, 7 files without an
   // extension. Empty: none.
   std::array<std::string, 9> path_slots;
-  std::string err_dat_path = "ERR.DAT";  // where ERR.DAT is looked for first
+  std::string err_dat_path = "ERR.DAT";   // where ERR.DAT is looked for first
   std::vector<std::string> err_dat_dirs;  // further directories, in order
 
   // The resume pair: set while an embedded block runs for an enclosing

@@ -2,10 +2,10 @@
 // recording frontend, with a few test-only statements that look inside.
 #include "interp/machine.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "base/error_code.h"
 #include "db/file_table.h"
@@ -47,8 +47,8 @@ void Log(std::string s) { g_log->push_back(std::move(s)); }
 // Row 114: evaluates the FOR block and logs its value.
 int EvalFor(Machine& m) {
   Value v = m.EvaluateBlock(m.regs.for_cond, true);
-  Log(v.tag == Tag::kInteger ? "value " + std::to_string(v.word) : "value of tag " +
-                                                                       std::to_string(int(v.tag)));
+  Log(v.tag == Tag::kInteger ? "value " + std::to_string(v.word)
+                             : "value of tag " + std::to_string(int(v.tag)));
   return kContinue;
 }
 // Row 116: logs the top value's text (it is popped).
@@ -87,8 +87,7 @@ class MachineTest : public ::testing::Test {
   void AddOverlay(const std::string& name, const std::string& source) {
     kvo::AsmResult r = kvo::Assemble(source);
     ASSERT_TRUE(r.ok()) << kvo::FormatErrors(name, r.errors);
-    ASSERT_TRUE(fs_.WriteFile("/" + name,
-                              std::string(r.bytes.begin(), r.bytes.end())).ok());
+    ASSERT_TRUE(fs_.WriteFile("/" + name, std::string(r.bytes.begin(), r.bytes.end())).ok());
   }
 
   // Runs MAIN.KVO; returns how the run ended.
@@ -248,7 +247,8 @@ TEST_F(MachineTest, OverlayCallsFromProceduresAndBlocksAreRefused) {
   EXPECT_EQ(Run(), ProgramEnd::kNormal);
   EXPECT_EQ(log_, (Log_{"main goes on"}));
   ASSERT_EQ(frontend_.boxes.size(), 2u);
-  for (const std::string& box : frontend_.boxes) EXPECT_NE(box.find("Overlay call"), std::string::npos) << box;
+  for (const std::string& box : frontend_.boxes)
+    EXPECT_NE(box.find("Overlay call"), std::string::npos) << box;
 }
 
 TEST_F(MachineTest, AFailedReloadOnReturnIsFatalWhateverTheChoice) {

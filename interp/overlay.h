@@ -14,9 +14,9 @@ namespace kr::interp {
 
 // One name the code refers to, resolved lazily to a variable or field.
 struct SymbolEntry {
-  std::uint16_t name = 0;   // pool offset
-  std::uint8_t flags = 0;   // bit 7: unqualified
-  std::uint16_t area = 0;   // qualifying work area, 0xFFFF none (or look up by alias)
+  std::uint16_t name = 0;  // pool offset
+  std::uint8_t flags = 0;  // bit 7: unqualified
+  std::uint16_t area = 0;  // qualifying work area, 0xFFFF none (or look up by alias)
   std::uint16_t word6 = 0;
   std::int32_t alias = -1;  // pool offset of the alias name, -1 none
   void* resolved = nullptr;
@@ -43,7 +43,7 @@ struct OverlayFrame {
   std::uint16_t call_position = 0;    // word index of the calling statement (for Retry)
   int memvar_count = 0;               // variables that existed at the call
   int caller_memvar_count_at_load = 0;
-  std::uint16_t release_all = 0;      // nonzero: the return closes and releases everything
+  std::uint16_t release_all = 0;  // nonzero: the return closes and releases everything
   std::string caller_path;
 };
 

@@ -109,8 +109,8 @@ class OverlayReader {
     for (const kvo::SymbolRecord& r : records) {
       SymbolEntry e;
       e.name = r.name;
-      e.flags = static_cast<std::uint8_t>(r.area == kvo::kNoArea ? (r.flags | 0x80)
-                                                                  : (r.flags & 0x7F));
+      e.flags =
+          static_cast<std::uint8_t>(r.area == kvo::kNoArea ? (r.flags | 0x80) : (r.flags & 0x7F));
       e.area = r.area;
       e.word6 = r.word6;
       if (r.alias != kvo::kNoAlias) {

@@ -69,8 +69,7 @@ void Machine::ResetScope() {
 }
 
 void Machine::NoOpTrap() {
-  frontend.WriteConsole("\nOOps, in a no op!!, Line number is " +
-                        std::to_string(regs.line_number));
+  frontend.WriteConsole("\nOOps, in a no op!!, Line number is " + std::to_string(regs.line_number));
   frontend.Beep();
   frontend.WaitKey();
   stack.Clear();
@@ -114,8 +113,7 @@ void Machine::RunStatements() {
               JumpTo(value);
             } else {
               Value& target = stack.Pop();
-              if (target.tag != Tag::kInteger && target.tag != Tag::kLogical)
-                Raise(err::kBadJump);
+              if (target.tag != Tag::kInteger && target.tag != Tag::kLogical) Raise(err::kBadJump);
               if (value == 0) JumpTo(static_cast<std::uint16_t>(target.word));
             }
             break;
@@ -156,11 +154,15 @@ void Machine::ExecuteExpressionOp(std::uint16_t op, const std::uint16_t*& pc) {
     case 2:  // variable by name
       InlineString(pc, code_end_, scratch);
       Raise(err::kNotAvailable);
-    case 3: case 4: case 6:
+    case 3:
+    case 4:
+    case 6:
       stack.PushWord(static_cast<Tag>(op), static_cast<std::int16_t>(Fetch(pc)));
       if (op == 6) stack.expr_type = 6;
       return;
-    case 5: stack.PushInteger(static_cast<std::int16_t>(Fetch(pc))); return;
+    case 5:
+      stack.PushInteger(static_cast<std::int16_t>(Fetch(pc)));
+      return;
     case 7: {
       std::uint32_t lo = Fetch(pc);
       std::uint32_t hi = Fetch(pc);
@@ -173,14 +175,17 @@ void Machine::ExecuteExpressionOp(std::uint16_t op, const std::uint16_t*& pc) {
       stack.PushNumeric(DecodeDoubleLE(overlay_->pool.data() + offset));
       return;
     }
-    case 9: stack.PushString(PoolString(Fetch(pc))); return;
+    case 9:
+      stack.PushString(PoolString(Fetch(pc)));
+      return;
     case 10: {
       const std::uint16_t* block = pc - 1;
       pc = BlockEnd(block, code_end_);
       stack.PushBlock(block);
       return;
     }
-    case 14: case 15: {
+    case 14:
+    case 15: {
       std::string_view s = InlineString(pc, code_end_, scratch);
       stack.PushText(op == 14 ? Tag::kCharacter : Tag::kName, s);
       return;
@@ -196,35 +201,78 @@ void Machine::ExecuteExpressionOp(std::uint16_t op, const std::uint16_t*& pc) {
       stack.PushNumeric(DecodeDoubleLE(bytes));
       return;
     }
-    case 21: return MinusOp(*this, false);
-    case 22: return PlusOp(*this, false);
-    case 23: return ArithOp(*this, Arith::kDiv);
-    case 24: return ArithOp(*this, Arith::kMul);
-    case 25: return ArithOp(*this, Arith::kMod);
-    case 26: return ArithOp(*this, Arith::kPow);
-    case 27: return NegateOp(*this);
-    case 28: return PlusOp(*this, true);
-    case 29: return MinusOp(*this, true);
+    case 21:
+      return MinusOp(*this, false);
+    case 22:
+      return PlusOp(*this, false);
+    case 23:
+      return ArithOp(*this, Arith::kDiv);
+    case 24:
+      return ArithOp(*this, Arith::kMul);
+    case 25:
+      return ArithOp(*this, Arith::kMod);
+    case 26:
+      return ArithOp(*this, Arith::kPow);
+    case 27:
+      return NegateOp(*this);
+    case 28:
+      return PlusOp(*this, true);
+    case 29:
+      return MinusOp(*this, true);
     case 30:
       Fetch(pc);
       Raise(err::kNotAvailable);  // the function table is wired in with the function library
-    case 31: case 32: case 33: case 34: case 35: case 36:
+    case 31:
+    case 32:
+    case 33:
+    case 34:
+    case 35:
+    case 36:
       return CompareOp(*this, static_cast<Rel>(op - 31));
-    case 37: case 38: case 39: return LogicOp(*this, op);
-    case 40: return NoOpTrap();
-    case 41: return LikeOp(*this);
-    case 42: return ContainsOp(*this);
-    case 43: return ConcatOp(*this, false);
-    case 44: return ConcatOp(*this, true);
-    case 45: regs.stmt_mode = static_cast<std::int16_t>(Fetch(pc)); return;
-    case 46: regs.stmt_flags = static_cast<std::int16_t>(Fetch(pc)); return;
-    case 47: return DateAddOp(*this);
-    case 48: return DateSubOp(*this);
-    case 49: case 50: case 51: case 52: case 53: case 54:
+    case 37:
+    case 38:
+    case 39:
+      return LogicOp(*this, op);
+    case 40:
+      return NoOpTrap();
+    case 41:
+      return LikeOp(*this);
+    case 42:
+      return ContainsOp(*this);
+    case 43:
+      return ConcatOp(*this, false);
+    case 44:
+      return ConcatOp(*this, true);
+    case 45:
+      regs.stmt_mode = static_cast<std::int16_t>(Fetch(pc));
+      return;
+    case 46:
+      regs.stmt_flags = static_cast<std::int16_t>(Fetch(pc));
+      return;
+    case 47:
+      return DateAddOp(*this);
+    case 48:
+      return DateSubOp(*this);
+    case 49:
+    case 50:
+    case 51:
+    case 52:
+    case 53:
+    case 54:
       return StringCompareOp(*this, static_cast<Rel>(op - 49));
-    case 55: case 56: case 57: case 58: case 59: case 60:
+    case 55:
+    case 56:
+    case 57:
+    case 58:
+    case 59:
+    case 60:
       return DateCompareOp(*this, static_cast<Rel>(op - 55));
-    case 61: case 62: case 63: case 64: case 65: case 66:
+    case 61:
+    case 62:
+    case 63:
+    case 64:
+    case 65:
+    case 66:
       return NumericCompareOp(*this, static_cast<Rel>(op - 61));
     default:  // 0, 11-13, 17, 19, 20
       Raise(err::kBadPcode);

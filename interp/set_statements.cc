@@ -28,8 +28,18 @@ constexpr CommandRow kRows[] = {
 
 bool IsSpecialSetting(int n) {
   switch (n) {
-    case 5: case 11: case 31: case 34: case 35: case 44: case 48: case 49: case 53: return true;
-    default: return false;
+    case 5:
+    case 11:
+    case 31:
+    case 34:
+    case 35:
+    case 44:
+    case 48:
+    case 49:
+    case 53:
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -12,20 +12,20 @@ namespace kr::interp {
 inline constexpr int kSettingCount = 57;
 
 enum Setting : int {
-  kOpenMode = 0,        // open flags of tables and indexes
-  kAlternate = 2,       // streamed output also goes to the alternate file
-  kSayColour = 9,       // attribute of ? output and @ SAY
+  kOpenMode = 0,   // open flags of tables and indexes
+  kAlternate = 2,  // streamed output also goes to the alternate file
+  kSayColour = 9,  // attribute of ? output and @ SAY
   kEnhancedColour = 10,
   kStandardColour = 11,
-  kExact = 12,          // SET EXACT
-  kConsole = 17,        // console output enabled
-  kPrint = 20,          // output echoed to the printer
+  kExact = 12,    // SET EXACT
+  kConsole = 17,  // console output enabled
+  kPrint = 20,    // output echoed to the printer
   kCentury = 22,
-  kDecimals = 25,       // SET DECIMALS
+  kDecimals = 25,  // SET DECIMALS
   kDeleted = 26,
-  kFixed = 27,          // SET FIXED
+  kFixed = 27,  // SET FIXED
   kDateStyle = 30,
-  kDevice = 31,         // output to the printer device
+  kDevice = 31,  // output to the printer device
 };
 
 struct Settings {

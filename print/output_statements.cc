@@ -40,7 +40,8 @@ int NewLine(Machine& m) {
 int At(Machine& m) {
   int column = m.stack.PopInteger();
   int row = m.stack.PopInteger();
-  if (m.settings[interp::kDevice] != 0) Raise(err::kNotAvailable);  // printer positioning comes later
+  if (m.settings[interp::kDevice] != 0)
+    Raise(err::kNotAvailable);  // printer positioning comes later
   m.host.output->console().SetCursor(row < 0 ? 0 : row, column < 0 ? 0 : column);
   return interp::kContinue;
 }

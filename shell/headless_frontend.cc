@@ -9,13 +9,20 @@ namespace {
 
 std::string_view ButtonName(interp::Button b) {
   switch (b) {
-    case interp::Button::kOk: return "OK";
-    case interp::Button::kCancel: return "Cancel";
-    case interp::Button::kAbort: return "Abort";
-    case interp::Button::kRetry: return "Retry";
-    case interp::Button::kIgnore: return "Ignore";
-    case interp::Button::kYes: return "Yes";
-    case interp::Button::kNo: return "No";
+    case interp::Button::kOk:
+      return "OK";
+    case interp::Button::kCancel:
+      return "Cancel";
+    case interp::Button::kAbort:
+      return "Abort";
+    case interp::Button::kRetry:
+      return "Retry";
+    case interp::Button::kIgnore:
+      return "Ignore";
+    case interp::Button::kYes:
+      return "Yes";
+    case interp::Button::kNo:
+      return "No";
   }
   return "?";
 }
@@ -47,8 +54,8 @@ interp::Button HeadlessFrontend::ErrorChoice(std::string_view text, std::string_
   using interp::Button;
   std::optional<Button> answer = script_.NextAnswer();
   // Only the box's own buttons can answer it; anything else takes the default.
-  if (!answer || (*answer != Button::kAbort && *answer != Button::kRetry &&
-                  *answer != Button::kIgnore))
+  if (!answer ||
+      (*answer != Button::kAbort && *answer != Button::kRetry && *answer != Button::kIgnore))
     answer = Button::kAbort;
   Report("!!! Error !!!", text, detail, ButtonName(*answer));
   return *answer;

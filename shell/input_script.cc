@@ -17,10 +17,10 @@ struct NamedKey {
 // Key codes of the keys that are not characters (virtual keys mapped as the
 // run-time does), and of Enter, Esc, Tab and Backspace, which are characters.
 constexpr NamedKey kKeys[] = {
-    {"Home", 528, 539}, {"Up", 529, 540},    {"PgUp", 530, 541}, {"Left", 531, 542},
-    {"Right", 533, 544}, {"End", 534, 545},  {"Down", 535, 546}, {"PgDn", 536, 547},
-    {"Ins", 537, 0},    {"Del", 538, 0},     {"Enter", 13, 513}, {"Esc", 27, 0},
-    {"Tab", 9, 0},      {"Backspace", 8, 0},
+    {"Home", 528, 539},  {"Up", 529, 540},    {"PgUp", 530, 541}, {"Left", 531, 542},
+    {"Right", 533, 544}, {"End", 534, 545},   {"Down", 535, 546}, {"PgDn", 536, 547},
+    {"Ins", 537, 0},     {"Del", 538, 0},     {"Enter", 13, 513}, {"Esc", 27, 0},
+    {"Tab", 9, 0},       {"Backspace", 8, 0},
 };
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -50,8 +50,8 @@ int FunctionKey(std::string_view name) {
 std::optional<interp::Button> ButtonNamed(std::string_view name) {
   using interp::Button;
   static constexpr std::pair<std::string_view, Button> kButtons[] = {
-      {"OK", Button::kOk},         {"Cancel", Button::kCancel}, {"Abort", Button::kAbort},
-      {"Retry", Button::kRetry},   {"Ignore", Button::kIgnore}, {"Yes", Button::kYes},
+      {"OK", Button::kOk},       {"Cancel", Button::kCancel}, {"Abort", Button::kAbort},
+      {"Retry", Button::kRetry}, {"Ignore", Button::kIgnore}, {"Yes", Button::kYes},
       {"No", Button::kNo},
   };
   for (const auto& [n, b] : kButtons)
@@ -109,7 +109,8 @@ Result<InputScript> InputScript::Parse(std::string_view text) {
     if (trimmed.empty() || trimmed.front() == '#') continue;
     std::size_t sp = trimmed.find_first_of(" \t");
     std::string_view verb = trimmed.substr(0, sp);
-    std::string_view rest = sp == std::string_view::npos ? std::string_view() : trimmed.substr(sp + 1);
+    std::string_view rest =
+        sp == std::string_view::npos ? std::string_view() : trimmed.substr(sp + 1);
     auto fail = [line_no](std::string what) {
       return Status::Error(err::kBadArgument, std::to_string(line_no) + ": " + what);
     };

@@ -10,12 +10,12 @@ TEST(KeyCode, NamesToCodes) {
     const char* name;
     int code;
   } cases[] = {
-      {"Enter", 13},        {"Esc", 27},          {"Tab", 9},          {"Backspace", 8},
-      {"Home", 528},        {"Up", 529},          {"PgUp", 530},       {"Left", 531},
-      {"Right", 533},       {"End", 534},         {"Down", 535},       {"PgDn", 536},
-      {"Ins", 537},         {"Del", 538},         {"F1", 550},         {"F10", 559},
-      {"Ctrl+F1", 1550},    {"Shift+F2", 1651},   {"Ctrl+Left", 542},  {"Ctrl+PgDn", 547},
-      {"Ctrl+Enter", 513},  {"Shift+Tab", 65295}, {"Ctrl+A", 1},       {"ctrl+z", 26},
+      {"Enter", 13},       {"Esc", 27},          {"Tab", 9},         {"Backspace", 8},
+      {"Home", 528},       {"Up", 529},          {"PgUp", 530},      {"Left", 531},
+      {"Right", 533},      {"End", 534},         {"Down", 535},      {"PgDn", 536},
+      {"Ins", 537},        {"Del", 538},         {"F1", 550},        {"F10", 559},
+      {"Ctrl+F1", 1550},   {"Shift+F2", 1651},   {"Ctrl+Left", 542}, {"Ctrl+PgDn", 547},
+      {"Ctrl+Enter", 513}, {"Shift+Tab", 65295}, {"Ctrl+A", 1},      {"ctrl+z", 26},
       {"enter", 13},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -100,10 +101,16 @@ bool ReadFile(const std::string& path, std::string* out) {
 
 int ExitStatus(interp::ProgramEnd::Reason r) {
   switch (r) {
-    case interp::ProgramEnd::kNormal: case interp::ProgramEnd::kQuit: return kExitNormal;
-    case interp::ProgramEnd::kAbort: case interp::ProgramEnd::kFatal: return kExitError;
-    case interp::ProgramEnd::kInputExhausted: return kExitInputExhausted;
-    case interp::ProgramEnd::kLoadFailed: return kExitSystem;
+    case interp::ProgramEnd::kNormal:
+    case interp::ProgramEnd::kQuit:
+      return kExitNormal;
+    case interp::ProgramEnd::kAbort:
+    case interp::ProgramEnd::kFatal:
+      return kExitError;
+    case interp::ProgramEnd::kInputExhausted:
+      return kExitInputExhausted;
+    case interp::ProgramEnd::kLoadFailed:
+      return kExitSystem;
   }
   return kExitSystem;
 }
@@ -171,7 +178,8 @@ int TamrelMain(int argc, char** argv) {
   } catch (const RunError& e) {
     // An error outside every recovery point is a fault of ours.
     std::fprintf(stderr, "tamrel: System Error, Exiting (error %d)\n", e.code);
-    message = "System Error, Exiting";
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tamrel: System Error, Exiting (%s)\n", e.what());
   }
 
   // The orderly end: files closed, the message at the foot of the console.
