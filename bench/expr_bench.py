@@ -1,0 +1,351 @@
+#!/usr/bin/env python3
+"""Expression benchmark: 50,000 statements of constant arithmetic and one
+comparison each, run once each, ours against Lua 5.4 and Python 3.
+
+What every engine does per statement, at run time:
+  fetch five constants a, b, c (small integers), d (a double), e (an integer),
+  compute (a + b) * c - d, compare it with e (greater than), and branch on the
+  result; both ways lead to the next statement. Nothing is printed.
+
+  ours    INT @next INT a INT b ADD INT c MUL NUM d SUB INT e NGT JMPF
+  Lua     a = 3 b = 4 c = 5 d = 2.5 e = 7 if (a + b) * c - d > e then end
+  Python  a = 3; b = 4; c = 5; d = 2.5; e = 7
+          if (a + b) * c - d > e: pass
+
+Why this is a fair comparison:
+- No folding. Written with literals, both compilers would fold the arithmetic
+  at compile time, so the constants go through plain local variables (no
+  <const> in Lua); neither compiler propagates constants through locals.
+  Lua loads each into its register (LOADI/LOADK, like our INT/NUM push) and
+  then runs ADD, MUL, SUB, LT and the jump; Python stores and loads each one
+  and runs three BINARY_OPs, COMPARE_OP and POP_JUMP. Every statement has its
+  own constants (seeded random), so no two statements compute the same thing.
+- Same values and types. a + b and * c are integer operations in all three,
+  - d turns the value into a double, and the comparison is double > integer.
+  d is k + j/8, exact in binary, and e is floor of the value plus -1..2, so no
+  comparison is a tie, about half are true, and all engines agree exactly
+  (checked before timing, see below).
+- Straight-line code run once. Every statement runs exactly once, so nothing
+  can be cached or specialised per statement; loading the compiled program
+  is part of the work for all three.
+- Compiled beforehand, no I/O. All three run a compiled program: our overlays
+  (kvoasm), Lua bytecode (string.dump, stripped) and a Python .pyc. Output is
+  discarded and the programs print nothing.
+- Same layout. One overlay's code area holds at most 65534 bytes, about 1,700
+  of these 38-byte statements, so ours is a main overlay that calls 40
+  overlays of 1,250 statements in turn (DOFILE, each ends with RETURN). Lua and
+  Python mirror it: 40 functions of 1,250 statements called in turn by the
+  main chunk. Functions also keep Python on fast locals (module-level names
+  are dictionary look-ups) and bound the size of each code object; Lua needs
+  only five locals per function (its limit is 200).
+- Start-up taken off. Each engine also runs an empty program (an overlay
+  holding only the end, an empty chunk, an empty module); execution time is
+  median - that baseline.
+
+Before timing, a checking variant of each program (the same statements, the
+branch printing T or F) runs once per engine and must print exactly what the
+generator computed.
+"""
+
+import argparse
+import fractions
+import math
+import os
+import py_compile
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+OPS_PER_STATEMENT = 12
+OPS_DEFINITION = (
+    "ops: 12 per statement = its dispatch (the run loop reads its length word)\n"
+    "     + the 11 op words it executes: INT @next, INT, INT, ADD, INT, MUL, NUM, SUB,\n"
+    "     INT, NGT, JMPF (JMPF ends the statement; its closing word is not read).\n"
+    "     The calls of the main overlay, the RETURNs and the end are not counted.\n"
+    "     Peers are rated with the same count: the same work, not their own instructions.")
+
+# Words of one timed statement: length, INT @next (2), INT a (2), INT b (2), ADD,
+# INT c (2), MUL, NUM d (2), SUB, INT e (2), NGT, JMPF, closing word.
+STATEMENT_WORDS = 19
+MAX_CODE_WORDS = 65534 // 2
+# The checking variant's statements are longer (they print), so its overlays
+# hold fewer.
+CHECK_CHUNK = 500
+
+
+class Statement:
+    def __init__(self, a, b, c, d, e):
+        self.a, self.b, self.c, self.d, self.e = a, b, c, d, e
+
+    @property
+    def d_text(self):
+        return repr(self.d)
+
+    def value(self):
+        """The comparison, computed exactly."""
+        return (self.a + self.b) * self.c - fractions.Fraction(self.d) > self.e
+
+
+def make_statements(count, seed):
+    rng = random.Random(seed)
+    out = []
+    for _ in range(count):
+        a, b, c = rng.randint(1, 99), rng.randint(1, 99), rng.randint(1, 99)
+        d = rng.randint(0, 99) + rng.randint(1, 7) / 8
+        e = math.floor((a + b) * c - d) + rng.choice((-1, 0, 1, 2))
+        out.append(Statement(a, b, c, d, e))
+    return out
+
+
+def chunks(statements, size):
+    return [statements[i:i + size] for i in range(0, len(statements), size)]
+
+
+def overlay_name(i):
+    return "X%03d" % (i + 1)
+
+
+# --- ours -------------------------------------------------------------------
+
+def ours_expr(s):
+    return "INT %d INT %d ADD INT %d MUL NUM %s SUB INT %d NGT" % (s.a, s.b, s.c, s.d_text, s.e)
+
+
+def ours_chunk(part, check):
+    lines = []
+    for i, s in enumerate(part):
+        if check:
+            lines.append("s%d: INT @f%d %s JMPF TEXT \"T\" OUT INT @s%d JMP" %
+                         (i, i, ours_expr(s), i + 1))
+            lines.append("f%d: TEXT \"F\" OUT" % i)
+        else:
+            lines.append("s%d: INT @s%d %s JMPF" % (i, i + 1, ours_expr(s)))
+    lines.append("s%d: RETURN" % len(part))
+    lines.append("  end")
+    return "\n".join(lines) + "\n"
+
+
+def ours_main(count):
+    lines = ["  TEXT \"%s\" FNRAW DOFILE" % overlay_name(i) for i in range(count)]
+    return "\n".join(lines + ["  end"]) + "\n"
+
+
+def write(path, text):
+    with open(path, "w", encoding="ascii") as f:
+        f.write(text)
+
+
+def assemble(kvoasm, source, overlay):
+    subprocess.run([kvoasm, source, "-o", overlay], check=True)
+
+
+def build_ours(kvoasm, directory, parts, check):
+    for i, part in enumerate(parts):
+        src = os.path.join(directory, overlay_name(i).lower() + ".kvoasm")
+        write(src, ours_chunk(part, check))
+        assemble(kvoasm, src, os.path.join(directory, overlay_name(i) + ".KVO"))
+    write(os.path.join(directory, "main.kvoasm"), ours_main(len(parts)))
+    assemble(kvoasm, os.path.join(directory, "main.kvoasm"), os.path.join(directory, "MAIN.KVO"))
+    write(os.path.join(directory, "empty.kvoasm"), "  end\n")
+    assemble(kvoasm, os.path.join(directory, "empty.kvoasm"), os.path.join(directory, "EMPTY.KVO"))
+
+
+# --- Lua --------------------------------------------------------------------
+
+LUA_DUMP = """local f = assert(loadfile(arg[1]))
+local out = assert(io.open(arg[2], "wb"))
+out:write(string.dump(f, true))
+out:close()
+"""
+
+
+def lua_source(parts, check):
+    lines = ["local w = io.write"] if check else []
+    for i, part in enumerate(parts):
+        lines.append("local function c%d()" % (i + 1))
+        lines.append("  local a, b, c, d, e")
+        for s in part:
+            test = "(a + b) * c - d > e"
+            body = "w(\"T\") else w(\"F\") end" if check else "end"
+            lines.append("  a = %d b = %d c = %d d = %s e = %d if %s then %s" %
+                         (s.a, s.b, s.c, s.d_text, s.e, test, body))
+        lines.append("end")
+    lines += ["c%d()" % (i + 1) for i in range(len(parts))]
+    return "\n".join(lines) + "\n"
+
+
+def build_lua(lua, directory, parts, check):
+    dumper = os.path.join(directory, "dump.lua")
+    write(dumper, LUA_DUMP)
+    for name, text in (("prog", lua_source(parts, check)), ("empty", "")):
+        src = os.path.join(directory, name + ".lua")
+        write(src, text)
+        subprocess.run([lua, dumper, src, os.path.join(directory, name + ".luac")], check=True)
+
+
+# --- Python -----------------------------------------------------------------
+
+def python_source(parts, check):
+    lines = ["import sys", "w = sys.stdout.write"] if check else []
+    for i, part in enumerate(parts):
+        lines.append("def c%d():" % (i + 1))
+        for s in part:
+            lines.append("    a = %d; b = %d; c = %d; d = %s; e = %d" % (s.a, s.b, s.c, s.d_text, s.e))
+            if check:
+                lines.append("    if (a + b) * c - d > e: w(\"T\")")
+                lines.append("    else: w(\"F\")")
+            else:
+                lines.append("    if (a + b) * c - d > e: pass")
+    lines += ["c%d()" % (i + 1) for i in range(len(parts))]
+    return "\n".join(lines) + "\n"
+
+
+def build_python(python, directory, parts, check):
+    for name, text in (("prog", python_source(parts, check)), ("empty", "")):
+        src = os.path.join(directory, name + ".py")
+        write(src, text)
+        # Compiled by the peer interpreter itself, so the .pyc matches its version.
+        subprocess.run([python, "-c", "import py_compile, sys; "
+                        "py_compile.compile(sys.argv[1], cfile=sys.argv[2], doraise=True)",
+                        src, os.path.join(directory, name + ".pyc")], check=True)
+
+
+# --- the run ----------------------------------------------------------------
+
+def engines(tools, directory):
+    return [
+        harness.Engine("ours", [tools["tamrel"], "--headless", "MAIN.KVO"],
+                       [tools["tamrel"], "--headless", "EMPTY.KVO"], cwd=directory),
+        harness.Engine("lua", [tools["lua"], "prog.luac"], [tools["lua"], "empty.luac"],
+                       cwd=directory),
+        harness.Engine("python", [tools["python"], "prog.pyc"], [tools["python"], "empty.pyc"],
+                       cwd=directory),
+    ]
+
+
+def check_outputs(tools, directory, statements):
+    """Runs the checking variants once; every engine must print the expected
+    T/F sequence. Returns the list of engines that disagree."""
+    want = "".join("T" if s.value() else "F" for s in statements)
+    runs = {
+        "ours": [tools["tamrel"], "--headless", "--echo", "MAIN.KVO"],
+        "lua": [tools["lua"], "prog.luac"],
+        "python": [tools["python"], "prog.pyc"],
+    }
+    bad = []
+    for name, argv in runs.items():
+        proc = subprocess.run(argv, cwd=directory, stdin=subprocess.DEVNULL,
+                              capture_output=True, check=False)
+        got = re.sub(r"[^TF]", "", proc.stdout.decode("latin-1"))
+        if proc.returncode != 0 or got != want:
+            bad.append("%s (status %d, %d of %d results)" %
+                       (name, proc.returncode, len(got), len(want)))
+    return bad
+
+
+def find_tool(name, fallback=None):
+    path = shutil.which(name) or (fallback if fallback and os.path.exists(fallback) else None)
+    if not path:
+        sys.exit("expr_bench: %s not found (scripts/setup installs it)" % name)
+    return path
+
+
+def default_python():
+    # The system interpreter: a version manager's shim on PATH would add its
+    # own start-up to every run.
+    return "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else find_tool("python3")
+
+
+def parse_args(argv):
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    harness.add_timing_options(parser)
+    parser.add_argument("--bin", default=os.path.join(root, "build", "bin"),
+                        help="folder holding tamrel and kvoasm (default build/bin)")
+    parser.add_argument("--statements", type=int, default=50000)
+    parser.add_argument("--chunk", type=int, default=1250,
+                        help="statements per overlay / function (default 1250)")
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--lua", default=None, help="the Lua 5.4 interpreter (default lua5.4)")
+    parser.add_argument("--python", default=None,
+                        help="the Python 3 interpreter (default /usr/bin/python3)")
+    parser.add_argument("--keep", default=None, metavar="DIR",
+                        help="generate into DIR and keep it (default: a temporary folder)")
+    parser.add_argument("--no-check", action="store_true",
+                        help="skip the run that checks every engine's results")
+    args = parser.parse_args(argv)
+    max_chunk = (MAX_CODE_WORDS - 5) // STATEMENT_WORDS
+    if not 1 <= args.chunk <= max_chunk:
+        parser.error("--chunk must be 1..%d (one overlay's code area)" % max_chunk)
+    if args.statements < 1 or -(-args.statements // min(args.chunk, CHECK_CHUNK)) > 999:
+        parser.error("--statements must be at least 1 and fit 999 overlays")
+    return args
+
+
+def main(argv):
+    args = parse_args(argv)
+    tools = {
+        "tamrel": os.path.join(args.bin, "tamrel"),
+        "kvoasm": os.path.join(args.bin, "kvoasm"),
+        "lua": args.lua or find_tool("lua5.4"),
+        "python": args.python or default_python(),
+    }
+    for t in ("tamrel", "kvoasm"):
+        if not os.access(tools[t], os.X_OK):
+            sys.exit("expr_bench: %s not found (build first: scripts/build)" % tools[t])
+
+    statements = make_statements(args.statements, args.seed)
+    parts = chunks(statements, args.chunk)
+    work = args.keep or tempfile.mkdtemp(prefix="expr_bench.")
+    try:
+        timed = os.path.join(work, "timed")
+        checked = os.path.join(work, "check")
+        builds = [(timed, parts, False)]
+        if not args.no_check:
+            builds.append((checked, chunks(statements, CHECK_CHUNK), True))
+        for directory, layout, check in builds:
+            os.makedirs(directory, exist_ok=True)
+            build_ours(tools["kvoasm"], directory, layout, check)
+            build_lua(tools["lua"], directory, layout, check)
+            build_python(tools["python"], directory, layout, check)
+        if not args.no_check:
+            bad = check_outputs(tools, checked, statements)
+            if bad:
+                sys.exit("expr_bench: wrong results from " + ", ".join(bad))
+
+        figures = harness.compare(engines(tools, timed), args.repetitions, args.warmup, args.cpu)
+    except (harness.CommandFailed, subprocess.CalledProcessError) as e:
+        sys.exit("expr_bench: %s" % e)
+    finally:
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+
+    ops = OPS_PER_STATEMENT * len(statements)
+    print("expr: %d statements, (a + b) * c - d > e with constants, %d overlays / functions "
+          "of up to %d" % (len(statements), len(parts), args.chunk))
+    print("peers: %s, %s" % (version(tools["lua"], "-v"), version(tools["python"], "--version")))
+    print("%s%d timed runs of each program and baseline after %d warm-up round(s), "
+          "interleaved; wall time of the whole process" %
+          ("results checked against each other; " if not args.no_check else "",
+           args.repetitions, args.warmup))
+    print(OPS_DEFINITION)
+    print("     %d ops in all; Mops/s = ops / execution, execution = median - baseline" % ops)
+    print()
+    print(harness.report(figures, work=ops))
+    return 0
+
+
+def version(tool, flag):
+    proc = subprocess.run([tool, flag], capture_output=True, text=True, check=False)
+    text = (proc.stdout or proc.stderr).strip().split("\n")[0]
+    return " ".join(text.split()[:2]) if text else tool
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
