@@ -117,16 +117,20 @@ def ours_expr(s):
     return "INT %d INT %d ADD INT %d MUL NUM %s SUB INT %d NGT" % (s.a, s.b, s.c, s.d_text, s.e)
 
 
-def ours_chunk(part, check):
+# Program kinds: "timed" (the benchmark), "check" (the same statements, the
+# branch printing T or F) and "scaffold" (the same calls of empty chunks).
+
+def ours_chunk(part, kind):
     lines = []
-    for i, s in enumerate(part):
-        if check:
-            lines.append("s%d: INT @f%d %s JMPF TEXT \"T\" OUT INT @s%d JMP" %
-                         (i, i, ours_expr(s), i + 1))
+    for i, s in enumerate(part if kind != "scaffold" else []):
+        if kind == "check":
+            # A jump ends its statement, taken or not: the true branch is the next one.
+            lines.append("s%d: INT @f%d %s JMPF" % (i, i, ours_expr(s)))
+            lines.append("  TEXT \"T\" OUT INT @s%d JMP" % (i + 1))
             lines.append("f%d: TEXT \"F\" OUT" % i)
         else:
             lines.append("s%d: INT @s%d %s JMPF" % (i, i + 1, ours_expr(s)))
-    lines.append("s%d: RETURN" % len(part))
+    lines.append("s%d: RETURN" % (len(part) if kind != "scaffold" else 0))
     lines.append("  end")
     return "\n".join(lines) + "\n"
 
@@ -141,19 +145,21 @@ def write(path, text):
         f.write(text)
 
 
-def assemble(kvoasm, source, overlay):
-    subprocess.run([kvoasm, source, "-o", overlay], check=True)
+def assemble(kvoasm, src, run, name, text):
+    """Writes src/name.kvoasm and assembles it into run/NAME.KVO."""
+    source = os.path.join(src, name.lower() + ".kvoasm")
+    write(source, text)
+    subprocess.run([kvoasm, source, "-o", os.path.join(run, name.upper() + ".KVO")], check=True)
 
 
-def build_ours(kvoasm, directory, parts, check):
+def build_ours(kvoasm, src, run, parts, kind):
+    # Sources stay out of the run folder: an overlay call looks its file up in
+    # the current folder, and the look-up reads the folder.
     for i, part in enumerate(parts):
-        src = os.path.join(directory, overlay_name(i).lower() + ".kvoasm")
-        write(src, ours_chunk(part, check))
-        assemble(kvoasm, src, os.path.join(directory, overlay_name(i) + ".KVO"))
-    write(os.path.join(directory, "main.kvoasm"), ours_main(len(parts)))
-    assemble(kvoasm, os.path.join(directory, "main.kvoasm"), os.path.join(directory, "MAIN.KVO"))
-    write(os.path.join(directory, "empty.kvoasm"), "  end\n")
-    assemble(kvoasm, os.path.join(directory, "empty.kvoasm"), os.path.join(directory, "EMPTY.KVO"))
+        assemble(kvoasm, src, run, overlay_name(i), ours_chunk(part, kind))
+    assemble(kvoasm, src, run, "main", ours_main(len(parts)))
+    if kind == "timed":
+        assemble(kvoasm, src, run, "empty", "  end\n")
 
 
 # --- Lua --------------------------------------------------------------------
@@ -165,39 +171,45 @@ out:close()
 """
 
 
-def lua_source(parts, check):
-    lines = ["local w = io.write"] if check else []
+def lua_source(parts, kind):
+    lines = ["local w = io.write"] if kind == "check" else []
     for i, part in enumerate(parts):
         lines.append("local function c%d()" % (i + 1))
-        lines.append("  local a, b, c, d, e")
-        for s in part:
-            test = "(a + b) * c - d > e"
-            body = "w(\"T\") else w(\"F\") end" if check else "end"
-            lines.append("  a = %d b = %d c = %d d = %s e = %d if %s then %s" %
-                         (s.a, s.b, s.c, s.d_text, s.e, test, body))
+        if kind != "scaffold":
+            lines.append("  local a, b, c, d, e")
+            body = "w(\"T\") else w(\"F\") end" if kind == "check" else "end"
+            for s in part:
+                lines.append("  a = %d b = %d c = %d d = %s e = %d if (a + b) * c - d > e then %s" %
+                             (s.a, s.b, s.c, s.d_text, s.e, body))
         lines.append("end")
     lines += ["c%d()" % (i + 1) for i in range(len(parts))]
     return "\n".join(lines) + "\n"
 
 
-def build_lua(lua, directory, parts, check):
-    dumper = os.path.join(directory, "dump.lua")
+def build_lua(lua, src, run, parts, kind):
+    dumper = os.path.join(src, "dump.lua")
     write(dumper, LUA_DUMP)
-    for name, text in (("prog", lua_source(parts, check)), ("empty", "")):
-        src = os.path.join(directory, name + ".lua")
-        write(src, text)
-        subprocess.run([lua, dumper, src, os.path.join(directory, name + ".luac")], check=True)
+    programs = [("prog", lua_source(parts, kind))]
+    if kind == "timed":
+        programs.append(("empty", ""))
+    for name, text in programs:
+        source = os.path.join(src, name + ".lua")
+        write(source, text)
+        subprocess.run([lua, dumper, source, os.path.join(run, name + ".luac")], check=True)
 
 
 # --- Python -----------------------------------------------------------------
 
-def python_source(parts, check):
-    lines = ["import sys", "w = sys.stdout.write"] if check else []
+def python_source(parts, kind):
+    lines = ["import sys", "w = sys.stdout.write"] if kind == "check" else []
     for i, part in enumerate(parts):
         lines.append("def c%d():" % (i + 1))
+        if kind == "scaffold":
+            lines.append("    pass")
+            continue
         for s in part:
             lines.append("    a = %d; b = %d; c = %d; d = %s; e = %d" % (s.a, s.b, s.c, s.d_text, s.e))
-            if check:
+            if kind == "check":
                 lines.append("    if (a + b) * c - d > e: w(\"T\")")
                 lines.append("    else: w(\"F\")")
             else:
@@ -206,47 +218,80 @@ def python_source(parts, check):
     return "\n".join(lines) + "\n"
 
 
-def build_python(python, directory, parts, check):
-    for name, text in (("prog", python_source(parts, check)), ("empty", "")):
-        src = os.path.join(directory, name + ".py")
-        write(src, text)
+def build_python(python, src, run, parts, kind):
+    programs = [("prog", python_source(parts, kind))]
+    if kind == "timed":
+        programs.append(("empty", ""))
+    for name, text in programs:
+        source = os.path.join(src, name + ".py")
+        write(source, text)
         # Compiled by the peer interpreter itself, so the .pyc matches its version.
         subprocess.run([python, "-c", "import py_compile, sys; "
                         "py_compile.compile(sys.argv[1], cfile=sys.argv[2], doraise=True)",
-                        src, os.path.join(directory, name + ".pyc")], check=True)
+                        source, os.path.join(run, name + ".pyc")], check=True)
+
+
+BUILDERS = {"ours": build_ours, "lua": build_lua, "python": build_python}
+TOOL_OF = {"ours": "kvoasm", "lua": "lua", "python": "python"}
+
+
+def build_all(tools, work, kind, parts):
+    """Builds every engine's program of this kind; returns {engine: run folder}."""
+    runs = {}
+    for engine, builder in BUILDERS.items():
+        src = os.path.join(work, "src", kind, engine)
+        run = os.path.join(work, "run", kind, engine)
+        os.makedirs(src, exist_ok=True)
+        os.makedirs(run, exist_ok=True)
+        builder(tools[TOOL_OF[engine]], src, run, parts, kind)
+        runs[engine] = run
+    return runs
 
 
 # --- the run ----------------------------------------------------------------
 
-def engines(tools, directory):
-    return [
-        harness.Engine("ours", [tools["tamrel"], "--headless", "MAIN.KVO"],
-                       [tools["tamrel"], "--headless", "EMPTY.KVO"], cwd=directory),
-        harness.Engine("lua", [tools["lua"], "prog.luac"], [tools["lua"], "empty.luac"],
-                       cwd=directory),
-        harness.Engine("python", [tools["python"], "prog.pyc"], [tools["python"], "empty.pyc"],
-                       cwd=directory),
-    ]
+def argv_of(tools, engine, program):
+    """The command that runs `program` ("prog" or "empty") of an engine."""
+    if engine == "ours":
+        return [tools["tamrel"], "--headless", "MAIN.KVO" if program == "prog" else "EMPTY.KVO"]
+    if engine == "lua":
+        return [tools["lua"], program + ".luac"]
+    return [tools["python"], program + ".pyc"]
 
 
-def check_outputs(tools, directory, statements):
-    """Runs the checking variants once; every engine must print the expected
-    T/F sequence. Returns the list of engines that disagree."""
+def check_outputs(tools, runs, statements):
+    """Runs the checking programs once; every engine must print the expected
+    T/F sequence. Returns the engines that disagree."""
     want = "".join("T" if s.value() else "F" for s in statements)
-    runs = {
-        "ours": [tools["tamrel"], "--headless", "--echo", "MAIN.KVO"],
-        "lua": [tools["lua"], "prog.luac"],
-        "python": [tools["python"], "prog.pyc"],
-    }
     bad = []
-    for name, argv in runs.items():
-        proc = subprocess.run(argv, cwd=directory, stdin=subprocess.DEVNULL,
+    for engine, run in runs.items():
+        argv = argv_of(tools, engine, "prog")
+        if engine == "ours":
+            argv.insert(2, "--echo")
+        proc = subprocess.run(argv, cwd=run, stdin=subprocess.DEVNULL,
                               capture_output=True, check=False)
         got = re.sub(r"[^TF]", "", proc.stdout.decode("latin-1"))
         if proc.returncode != 0 or got != want:
             bad.append("%s (status %d, %d of %d results)" %
-                       (name, proc.returncode, len(got), len(want)))
+                       (engine, proc.returncode, len(got), len(want)))
     return bad
+
+
+def measure(tools, timed, scaffold, args):
+    """Times every engine's program, empty program and scaffold in the same
+    interleaved rounds; returns two lists of Figures: against the empty
+    program and against the scaffold."""
+    commands = []
+    for engine in BUILDERS:
+        commands.append(harness.Command(engine, argv_of(tools, engine, "prog"), timed[engine]))
+        commands.append(harness.Command(engine + " empty", argv_of(tools, engine, "empty"),
+                                        timed[engine]))
+        commands.append(harness.Command(engine + " scaffold", argv_of(tools, engine, "prog"),
+                                        scaffold[engine]))
+    samples = harness.time_commands(commands, args.repetitions, args.warmup, args.cpu)
+    against_empty = [harness.Figures(e, samples[e], samples[e + " empty"]) for e in BUILDERS]
+    against_scaffold = [harness.Figures(e, samples[e], samples[e + " scaffold"]) for e in BUILDERS]
+    return against_empty, against_scaffold
 
 
 def find_tool(name, fallback=None):
@@ -291,8 +336,8 @@ def parse_args(argv):
 def main(argv):
     args = parse_args(argv)
     tools = {
-        "tamrel": os.path.join(args.bin, "tamrel"),
-        "kvoasm": os.path.join(args.bin, "kvoasm"),
+        "tamrel": os.path.abspath(os.path.join(args.bin, "tamrel")),
+        "kvoasm": os.path.abspath(os.path.join(args.bin, "kvoasm")),
         "lua": args.lua or find_tool("lua5.4"),
         "python": args.python or default_python(),
     }
@@ -304,22 +349,14 @@ def main(argv):
     parts = chunks(statements, args.chunk)
     work = args.keep or tempfile.mkdtemp(prefix="expr_bench.")
     try:
-        timed = os.path.join(work, "timed")
-        checked = os.path.join(work, "check")
-        builds = [(timed, parts, False)]
+        timed = build_all(tools, work, "timed", parts)
+        scaffold = build_all(tools, work, "scaffold", parts)
         if not args.no_check:
-            builds.append((checked, chunks(statements, CHECK_CHUNK), True))
-        for directory, layout, check in builds:
-            os.makedirs(directory, exist_ok=True)
-            build_ours(tools["kvoasm"], directory, layout, check)
-            build_lua(tools["lua"], directory, layout, check)
-            build_python(tools["python"], directory, layout, check)
-        if not args.no_check:
+            checked = build_all(tools, work, "check", chunks(statements, CHECK_CHUNK))
             bad = check_outputs(tools, checked, statements)
             if bad:
                 sys.exit("expr_bench: wrong results from " + ", ".join(bad))
-
-        figures = harness.compare(engines(tools, timed), args.repetitions, args.warmup, args.cpu)
+        against_empty, against_scaffold = measure(tools, timed, scaffold, args)
     except (harness.CommandFailed, subprocess.CalledProcessError) as e:
         sys.exit("expr_bench: %s" % e)
     finally:
@@ -327,17 +364,23 @@ def main(argv):
             shutil.rmtree(work, ignore_errors=True)
 
     ops = OPS_PER_STATEMENT * len(statements)
-    print("expr: %d statements, (a + b) * c - d > e with constants, %d overlays / functions "
-          "of up to %d" % (len(statements), len(parts), args.chunk))
+    print("expr: %d statements of (a + b) * c - d > e with constants, in %d overlays / "
+          "functions of up to %d" % (len(statements), len(parts), args.chunk))
     print("peers: %s, %s" % (version(tools["lua"], "-v"), version(tools["python"], "--version")))
-    print("%s%d timed runs of each program and baseline after %d warm-up round(s), "
-          "interleaved; wall time of the whole process" %
-          ("results checked against each other; " if not args.no_check else "",
-           args.repetitions, args.warmup))
+    if not args.no_check:
+        print("results: every engine's %d comparisons checked before timing" % len(statements))
+    print("timing: wall time of the whole process, median of %d runs after %d warm-up "
+          "round(s), all programs interleaved" % (args.repetitions, args.warmup))
     print(OPS_DEFINITION)
-    print("     %d ops in all; Mops/s = ops / execution, execution = median - baseline" % ops)
+    print("     %d ops in all; Mops/s = ops / (median - baseline)" % ops)
     print()
-    print(harness.report(figures, work=ops))
+    print("baseline = the engine running an empty program; execution = median - baseline")
+    print(harness.report(against_empty, work=ops))
+    print()
+    print("scaffold = the same %d calls of empty overlays / functions; "
+          "statements = median - scaffold" % len(parts))
+    print(harness.report(against_scaffold, work=ops, baseline_label="scaffold",
+                         execution_label="statements", show_whole=False))
     return 0
 
 

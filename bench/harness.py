@@ -45,16 +45,11 @@ class Command:
         self.status = status
 
 
-def run_once(command, cpu=None):
+def run_once(command):
     """Runs `command` once with its output discarded; returns seconds."""
-    preexec = None
-    if cpu is not None:
-        def preexec():
-            os.sched_setaffinity(0, {cpu})
     start = time.perf_counter_ns()
     proc = subprocess.run(command.argv, cwd=command.cwd, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                          preexec_fn=preexec, check=False)
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=False)
     elapsed = time.perf_counter_ns() - start
     if proc.returncode != command.status:
         raise CommandFailed("%s exited with %d (expected %d): %s\n%s" % (
@@ -68,19 +63,29 @@ def time_commands(commands, repetitions=7, warmup=1, cpu=None):
 
     Round r runs the commands starting at index r (mod the count), so each
     command takes every position in the round equally often over enough rounds.
+    With `cpu`, every process runs on that CPU only.
     """
     if repetitions < 1 or warmup < 0:
         raise ValueError("need at least one repetition and no negative warm-up")
     samples = {c.key: [] for c in commands}
     if len(samples) != len(commands):
         raise ValueError("command keys must be unique")
-    n = len(commands)
-    for r in range(warmup + repetitions):
-        for i in range(n):
-            command = commands[(r + i) % n]
-            seconds = run_once(command, cpu)
-            if r >= warmup:
-                samples[command.key].append(seconds)
+    # Pinning this process pins the children it starts, without a hook in the
+    # child that would itself be timed.
+    saved = os.sched_getaffinity(0) if cpu is not None else None
+    if cpu is not None:
+        os.sched_setaffinity(0, {cpu})
+    try:
+        n = len(commands)
+        for r in range(warmup + repetitions):
+            for i in range(n):
+                command = commands[(r + i) % n]
+                seconds = run_once(command)
+                if r >= warmup:
+                    samples[command.key].append(seconds)
+    finally:
+        if saved is not None:
+            os.sched_setaffinity(0, saved)
     return samples
 
 
@@ -157,28 +162,42 @@ def format_table(header, rows):
     return "\n".join(lines)
 
 
-def report(figures, work=None, work_unit="ops"):
+def report(figures, work=None, work_unit="ops", baseline_label="baseline",
+           execution_label="execution", show_whole=True):
     """The figures of every engine and the ratios of each peer to ours (the
     first). `work` is the number of work units the program performs; with a
-    baseline it gives a rate per second of execution time."""
-    header = ["engine", "median", "min..max", "baseline", "execution"]
+    baseline it gives a rate per second of execution time. Without
+    `show_whole` only the baseline and what lies above it are shown."""
+    header = ["engine"]
+    if show_whole:
+        header += ["median", "min..max"]
+    header += [baseline_label, "base min..max", execution_label]
     if work:
         header.append("M%s/s" % work_unit)
     rows = []
     for f in figures:
-        lo, hi = f.spread()
-        row = [f.name, ms(f.median), "%.2f..%.2f" % (lo * 1e3, hi * 1e3),
-               ms(f.baseline), ms(f.execution)]
+        row = [f.name]
+        if show_whole:
+            lo, hi = f.spread()
+            row += [ms(f.median), "%.2f..%.2f" % (lo * 1e3, hi * 1e3)]
+        b = f.baseline_samples
+        row += [ms(f.baseline), "%.2f..%.2f" % (b[0] * 1e3, b[-1] * 1e3) if b else "-",
+                ms(f.execution)]
         if work:
             row.append("-" if f.execution is None else "%.2f" % (work / f.execution / 1e6))
         rows.append(row)
     out = [format_table(header, rows)]
     if len(figures) > 1:
         ours = figures[0]
-        ratio_rows = [["%s / %s" % (f.name, ours.name), x(ratio(f.median, ours.median)),
-                       x(ratio(f.execution, ours.execution))] for f in figures[1:]]
+        ratio_rows = []
+        for f in figures[1:]:
+            row = ["%s / %s" % (f.name, ours.name)]
+            if show_whole:
+                row.append(x(ratio(f.median, ours.median)))
+            ratio_rows.append(row + [x(ratio(f.execution, ours.execution))])
+        header = ["time ratio"] + (["whole process"] if show_whole else []) + [execution_label]
         out.append("")
-        out.append(format_table(["ratio", "whole process", "execution"], ratio_rows))
+        out.append(format_table(header, ratio_rows))
     return "\n".join(out)
 
 

@@ -157,21 +157,22 @@ const std::uint16_t* Machine::ExecuteClauseOp(std::uint16_t op, const std::uint1
       CallFunction();
       break;
 
-    // Clauses whose subsystems come later: the variable store (507, 513, 565,
-    // 568, 575), external libraries (516), work-area aliases (564), the
-    // field-expression list (566), the macro compiler (574) and calls by name
-    // (577).
     case 507:
     case 513:
+    case 565:
+    case 568:
+    case 575:
+      return VariableClause(op, pc);
+
+    // Clauses whose subsystems come later: external libraries (516), work-area
+    // aliases (564), the field-expression list (566), the macro compiler (574)
+    // and calls by name (577).
     case 516:
     case 564:
     case 574:
-    case 575:
     case 577:
       Raise(err::kNotAvailable);
-    case 565:
     case 566:
-    case 568:
       Fetch(pc);
       Raise(err::kNotAvailable);
 

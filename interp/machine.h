@@ -92,6 +92,18 @@ class Machine {
   void JumpTo(int target);
   void ResetScope();
 
+  // ---- Variables (variables.cc) ----
+  // Op 1: pushes the value of the variable of symbol `index`.
+  void FetchSymbol(std::uint16_t index);
+  // Op 2: pushes the value of the variable named `name`.
+  void FetchName(std::string_view name);
+  // Clause ops 507, 513, 565, 568 and 575; returns the op cursor after them.
+  const std::uint16_t* VariableClause(std::uint16_t op, const std::uint16_t* pc);
+
+  // ---- Built-in functions (function_call.cc) ----
+  // Op 30: calls built-in function `number`; pc is after its operand word.
+  void CallBuiltin(std::uint16_t number, const std::uint16_t*& pc);
+
   // ---- Procedures (procedures.cc) ----
   void PushFrame();
   void CallAt(int position);

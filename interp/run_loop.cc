@@ -146,14 +146,10 @@ void Machine::RunStatements() {
 
 void Machine::ExecuteExpressionOp(std::uint16_t op, const std::uint16_t*& pc) {
   switch (op) {
-    case 1: {  // variable by symbol
-      std::uint16_t index = Fetch(pc);
-      if (index >= overlay_->symbols.size()) Raise(err::kBadPcode);
-      Raise(err::kNotAvailable);  // the variable store resolves symbols
-    }
-    case 2:  // variable by name
-      InlineString(pc, code_end_, scratch);
-      Raise(err::kNotAvailable);
+    case 1:
+      return FetchSymbol(Fetch(pc));
+    case 2:
+      return FetchName(InlineString(pc, code_end_, scratch));
     case 3:
     case 4:
     case 6:
@@ -220,8 +216,7 @@ void Machine::ExecuteExpressionOp(std::uint16_t op, const std::uint16_t*& pc) {
     case 29:
       return MinusOp(*this, true);
     case 30:
-      Fetch(pc);
-      Raise(err::kNotAvailable);  // the function table is wired in with the function library
+      return CallBuiltin(Fetch(pc), pc);
     case 31:
     case 32:
     case 33:
