@@ -33,14 +33,18 @@ Why this is a fair comparison:
   discarded and the programs print nothing.
 - Same layout. One overlay's code area holds at most 65534 bytes, about 1,700
   of these 38-byte statements, so ours is a main overlay that calls 40
-  overlays of 1,250 statements in turn (DOFILE, each ends with RETURN). Lua and
-  Python mirror it: 40 functions of 1,250 statements called in turn by the
-  main chunk. Functions also keep Python on fast locals (module-level names
-  are dictionary look-ups) and bound the size of each code object; Lua needs
-  only five locals per function (its limit is 200).
+  overlays of 1,250 statements in turn (DOFILE; each ends with RETURN; see
+  --chunk). Lua and Python mirror it: 40 functions of 1,250 statements called
+  in turn by the main chunk. Functions keep Python on fast locals (names at
+  module level are dictionary look-ups) and keep each code object small; Lua
+  needs five locals per function (its limit is 200).
 - Start-up taken off. Each engine also runs an empty program (an overlay
   holding only the end, an empty chunk, an empty module); execution time is
   median - that baseline.
+- Calls taken off, in a second table. Each engine also runs the scaffold: the
+  same 40 calls of empty overlays / functions. median - scaffold is the time
+  of the statements alone (with the loading of their code); for ours the
+  scaffold holds the 40 overlay loads and the 40 reloads of the caller.
 
 Before timing, a checking variant of each program (the same statements, the
 branch printing T or F) runs once per engine and must print exactly what the
@@ -51,7 +55,6 @@ import argparse
 import fractions
 import math
 import os
-import py_compile
 import random
 import re
 import shutil
@@ -294,8 +297,8 @@ def measure(tools, timed, scaffold, args):
     return against_empty, against_scaffold
 
 
-def find_tool(name, fallback=None):
-    path = shutil.which(name) or (fallback if fallback and os.path.exists(fallback) else None)
+def find_tool(name):
+    path = shutil.which(name)
     if not path:
         sys.exit("expr_bench: %s not found (scripts/setup installs it)" % name)
     return path

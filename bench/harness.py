@@ -171,7 +171,7 @@ def report(figures, work=None, work_unit="ops", baseline_label="baseline",
     header = ["engine"]
     if show_whole:
         header += ["median", "min..max"]
-    header += [baseline_label, "base min..max", execution_label]
+    header += [baseline_label, baseline_label + " min..max", execution_label]
     if work:
         header.append("M%s/s" % work_unit)
     rows = []
@@ -198,6 +198,7 @@ def report(figures, work=None, work_unit="ops", baseline_label="baseline",
         header = ["time ratio"] + (["whole process"] if show_whole else []) + [execution_label]
         out.append("")
         out.append(format_table(header, ratio_rows))
+        out.append("(peer time / ours: above 1 means ours is faster)")
     return "\n".join(out)
 
 

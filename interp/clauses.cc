@@ -164,13 +164,18 @@ const std::uint16_t* Machine::ExecuteClauseOp(std::uint16_t op, const std::uint1
     case 575:
       return VariableClause(op, pc);
 
+    case 577: {
+      int at = FindProcedure(regs.stmt_param);
+      if (at < 0) return nullptr;  // the loop calls the overlay file
+      stack.PushInteger(static_cast<std::int16_t>(at));
+      break;
+    }
+
     // Clauses whose subsystems come later: external libraries (516), work-area
-    // aliases (564), the field-expression list (566), the macro compiler (574)
-    // and calls by name (577).
+    // aliases (564), the field-expression list (566) and the macro compiler (574).
     case 516:
     case 564:
     case 574:
-    case 577:
       Raise(err::kNotAvailable);
     case 566:
       Fetch(pc);

@@ -14,7 +14,14 @@ int Evaluate(Machine& m) {
 }
 
 int Return(Machine& m) {
+  bool to_master = m.regs.stmt_mode == 16;
   m.ReturnOnce(m.regs.stmt_mode);
+  // Back in the main program from inside a handler or function: the native
+  // calls of those nested runs are abandoned too.
+  if (to_master && m.nested_runs() > 0 && m.run_state == 1) {
+    m.has_resume = false;
+    throw RecoveryJump{};
+  }
   return (m.run_state == 0 || m.run_state == -1) ? kLeaveRun : kNextStatement;
 }
 

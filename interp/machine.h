@@ -113,8 +113,15 @@ class Machine {
   void RunHandler(int position);
   // Runs the user-defined function whose position is on the stack (op 576).
   void CallFunction();
-  // RETURN repeatedly until the run state is not 0 (Retry and Ignore).
+  // RETURN repeatedly until the run state is not 0 (Retry and Ignore), never
+  // past the main program of the running overlay.
   void Unwind();
+  // Op 577: the entry position of the procedure named by the popped string
+  // with this kind, or -1 when it lives in an overlay file of that name (then
+  // in regs.file_name). Raises 133 when neither exists.
+  int FindProcedure(int kind);
+  // "PROC" of "C:\DIR\PROC.KVO".
+  static std::string BaseName(std::string_view path);
 
   // ---- Overlays (overlay_loader.cc) ----
   // Loads `path` into a fresh record; on success releases the current overlay
@@ -144,6 +151,7 @@ class Machine {
   const std::uint16_t* code_end() const { return code_end_; }
   int call_depth() const { return static_cast<int>(call_stack_.size()); }
   int overlay_depth() const { return static_cast<int>(overlay_stack_.size()); }
+  int nested_runs() const { return nested_runs_; }
 
   // ---- State, open to the statement handlers of every subsystem ----
   EvalStack stack;

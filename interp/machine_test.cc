@@ -265,9 +265,9 @@ TEST_F(MachineTest, AFailedReloadOnReturnIsFatalWhateverTheChoice) {
   EXPECT_TRUE(log_.empty());
 }
 
-TEST_F(MachineTest, RetryUnwindsFromACalledOverlayToTheCallingStatement) {
-  // An error in a called overlay's main program unwinds to its caller: Retry
-  // runs the DO of the file again.
+TEST_F(MachineTest, UnwindingStopsAtTheMainProgramOfACalledOverlay) {
+  // An error in a called overlay's main program is an error at main-program
+  // level: Retry runs the failing statement again there, Ignore goes on after it.
   AddOverlay("MAIN.KVO", R"(
     TEXT "call" DRAWLINE TEXT "SUB" FNRAW DOFILE
     TEXT "back" DRAWLINE
@@ -276,7 +276,95 @@ TEST_F(MachineTest, RetryUnwindsFromACalledOverlayToTheCallingStatement) {
   AddOverlay("SUB.KVO", "  TEXT \"sub\" DRAWLINE INT 1 INT 0 DIV\n  RETURN\n");
   frontend_.answers = {Button::kRetry, Button::kIgnore};
   EXPECT_EQ(Run(), ProgramEnd::kNormal);
-  EXPECT_EQ(log_, (Log_{"call", "sub", "call", "sub", "back"}));
+  EXPECT_EQ(log_, (Log_{"call", "sub", "sub", "back"}));
+}
+
+TEST_F(MachineTest, UnwindingIgnoresTheFailingStatementsMode) {
+  // MODE 16 on the failing statement must not turn the unwinding into a
+  // RETURN TO MASTER: Ignore returns from the inner procedure only.
+  AddOverlay("MAIN.KVO", R"(
+    INT @outer DO
+    TEXT "main" DRAWLINE
+    end
+  outer:
+    INT @inner DO
+    TEXT "outer goes on" DRAWLINE
+    RETURN
+  inner:
+    MODE 16 INT 1 INT 0 DIV
+    RETURN
+  )");
+  frontend_.answers = {Button::kIgnore};
+  EXPECT_EQ(Run(), ProgramEnd::kNormal);
+  EXPECT_EQ(log_, (Log_{"outer goes on", "main"}));
+}
+
+TEST_F(MachineTest, HandlerAndFunctionKeepTheRunStateOfTheirCaller) {
+  // A user function called inside the error procedure returns to run state 0,
+  // so an error after it in the procedure shows the box instead of recursing.
+  AddOverlay("MAIN.KVO", R"(
+    INT @handler LOADPICT
+    INT 1 INT 0 DIV
+    TEXT "after" DRAWLINE
+    end
+  handler:
+    INT @f UDF EVAL PLAY
+    INT 3 NOT
+    RETURN
+  f:
+    INT 7 RETURN
+  )");
+  frontend_.answers = {Button::kIgnore};
+  EXPECT_EQ(Run(), ProgramEnd::kNormal);
+  EXPECT_EQ(log_, (Log_{"error 1", "after"}));
+  EXPECT_EQ(frontend_.boxes.size(), 1u);
+}
+
+TEST_F(MachineTest, ReturnToMasterFromAFunctionLeavesTheNestedRun) {
+  AddOverlay("MAIN.KVO", R"(
+    INT @p DO
+    TEXT "main after the DO" DRAWLINE
+    end
+  p:
+    INT @f UDF DRAWLINE TEXT "never" DRAWLINE
+    RETURN
+  f:
+    MODE 16 RETURN
+  )");
+  EXPECT_EQ(Run(), ProgramEnd::kNormal);
+  EXPECT_EQ(log_, (Log_{"main after the DO"}));
+}
+
+TEST_F(MachineTest, CallByNameFindsTheProcedureOrTheOverlayFile) {
+  AddOverlay("MAIN.KVO", R"(
+  .proc SHOW @show kind=2
+    PARAM 2 TEXT "show" BYNAME DO
+    PARAM 2 TEXT "c:\\dir\\show.prg" BYNAME DO
+    PARAM 2 TEXT "other" BYNAME DO
+    TEXT "never: the overlay's end ends the program" DRAWLINE
+    end
+  show:
+    TEXT "in show" DRAWLINE RETURN
+  )");
+  AddOverlay("OTHER.KVO", "  TEXT \"in other\" DRAWLINE\n  end\n");
+  EXPECT_EQ(Run(), ProgramEnd::kNormal);
+  EXPECT_EQ(log_, (Log_{"in show", "in show", "in other"}));
+}
+
+TEST_F(MachineTest, CallByNameOfAnUnknownProcedureRaises133) {
+  AddOverlay("MAIN.KVO", R"(
+  .proc SHOW @show kind=2
+    PARAM 1 TEXT "show" BYNAME DO
+    TEXT "next" DRAWLINE
+    end
+  show:
+    RETURN
+  )");
+  frontend_.answers = {Button::kIgnore};
+  EXPECT_EQ(Run(), ProgramEnd::kNormal);
+  EXPECT_EQ(log_, (Log_{"next"}));  // SHOW is there, but with another kind
+  ASSERT_EQ(frontend_.boxes.size(), 1u);
+  EXPECT_NE(frontend_.boxes[0].find("rocedure"), std::string::npos) << frontend_.boxes[0];
 }
 
 }  // namespace

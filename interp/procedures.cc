@@ -1,8 +1,11 @@
 // Procedure calls: the call stack, RETURN, nested runs and user functions.
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 #include "base/error_code.h"
 #include "base/run_error.h"
+#include "db/file_table.h"
 #include "interp/machine.h"
 
 namespace kr::interp {
@@ -48,42 +51,109 @@ void Machine::ReturnOnce(int mode) {
 
 void Machine::RunNested(int position) {
   bool saved_eval_only = eval_only;
+  int saved_run_state = run_state;
   eval_only = false;
   run_state = 0;
   CallAt(position);
   ++nested_runs_;
   RunStatements();
   --nested_runs_;
-  run_state = 1;
+  // The state before the call comes back, so that a handler or function used
+  // inside another handler leaves it a nested run.
+  run_state = saved_run_state;
   eval_only = saved_eval_only;
 }
 
+namespace {
+
+// What a nested run must give back to the statement it interrupted.
+struct StatementState {
+  bool has_resume;
+  const std::uint16_t* resume_stmt;
+  const std::uint16_t* resume_ip;
+  const std::uint16_t* stmt_start;
+  const std::uint16_t* ip;
+};
+
+StatementState Save(const Machine& m) {
+  return {m.has_resume, m.resume_stmt, m.resume_ip, m.stmt_start, m.ip};
+}
+
+void Restore(Machine& m, const StatementState& s) {
+  m.has_resume = s.has_resume;
+  m.resume_stmt = s.resume_stmt;
+  m.resume_ip = s.resume_ip;
+  m.stmt_start = s.stmt_start;
+  m.ip = s.ip;
+}
+
+}  // namespace
+
 void Machine::RunHandler(int position) {
   int depth = stack.depth();
-  const std::uint16_t* saved_ip = ip;
+  StatementState saved = Save(*this);
   RunNested(position);
+  Restore(*this, saved);
   stack.Truncate(std::min(depth, stack.depth()));
-  ip = saved_ip;
 }
 
 void Machine::CallFunction() {
-  bool saved_has_resume = has_resume;
-  const std::uint16_t* saved_resume_stmt = resume_stmt;
-  const std::uint16_t* saved_resume_ip = resume_ip;
-  const std::uint16_t* saved_start = stmt_start;
-  const std::uint16_t* saved_ip = ip;
+  StatementState saved = Save(*this);
+  // The function's own statements reset these; the expression that called it
+  // goes on with them.
+  Registers& r = regs;
+  int cur_area = r.cur_area;
+  std::int16_t mode = r.stmt_mode, flags = r.stmt_flags;
+  const std::uint16_t* for_cond = r.for_cond;
+  int width = r.expr_width, decimals = r.expr_decimals;
+  int expr_type = stack.expr_type;
   RunNested(stack.PopInteger());
-  has_resume = saved_has_resume;
-  resume_stmt = saved_resume_stmt;
-  resume_ip = saved_resume_ip;
-  stmt_start = saved_start;
-  ip = saved_ip;
+  Restore(*this, saved);
+  r.cur_area = cur_area;
+  r.stmt_mode = mode;
+  r.stmt_flags = flags;
+  r.for_cond = for_cond;
+  r.expr_width = width;
+  r.expr_decimals = decimals;
+  stack.expr_type = expr_type;
 }
 
 void Machine::Unwind() {
+  // Only procedure frames unwind: the main program of a called overlay is the
+  // main-program level, and the stmtMode of the failing statement plays no part.
   run_state = 0;
-  while (run_state == 0) ReturnOnce(regs.stmt_mode);
+  while (run_state == 0 && !call_stack_.empty()) ReturnOnce(0);
   run_state = 1;
+}
+
+int Machine::FindProcedure(int kind) {
+  std::string name(stack.PopString());
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  auto lookup = [&](std::string_view n) -> int {
+    for (const kvo::ProcRecord& p : overlay_->procs)
+      if (p.entry != 0 && p.kind == kind && overlay_->PoolText(p.name) == n) return p.entry;
+    return 0;
+  };
+  std::string base = BaseName(name);
+  if (int at = lookup(name)) return at;
+  if (int at = lookup(base)) return at;
+  // Not here: an overlay file of that name, in the overlay directory.
+  for (const std::string& n : {name, base}) {
+    std::string path;
+    if (files.NameBuild(path, path_slots[4], ".KVO", n, static_cast<int>(n.size())) != 0)
+      continue;
+    if (files.Exists(path)) {
+      regs.file_name = path;
+      return -1;
+    }
+  }
+  Raise(err::kProcedureNotFound);
+}
+
+std::string Machine::BaseName(std::string_view path) {
+  std::size_t cut = path.find_last_of("\\/:");
+  std::string_view base = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  return std::string(base.substr(0, base.find('.')));
 }
 
 }  // namespace kr::interp
