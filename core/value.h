@@ -27,19 +27,12 @@ enum class Tag : std::uint16_t {
   kPicture = 16,
 };
 
-// Bytes a value of this tag takes on the evaluation stack, its tag word included.
+// Bytes a value of this tag takes on the evaluation stack, its tag word
+// included: 2 bytes of payload for tags up to 6, 8 for Numeric, 4 otherwise.
+inline constexpr std::uint8_t kStackBytes[17] = {4, 4, 4, 4, 4, 4, 4, 6, 10, 6, 6, 6, 6, 6, 6, 6, 6};
 constexpr int StackBytes(Tag t) {
-  switch (t) {
-    case Tag::kRef:
-    case Tag::kMarker:
-    case Tag::kInteger:
-    case Tag::kLogical:
-      return 4;
-    case Tag::kNumeric:
-      return 10;
-    default:
-      return 6;
-  }
+  auto i = static_cast<std::uint16_t>(t);
+  return i < 17 ? kStackBytes[i] : 6;
 }
 
 // "Integer", "Numeric", ..., "Not Init" for anything unnamed.

@@ -62,9 +62,10 @@ std::string DosPaths::Join(const std::string& root, const std::vector<std::strin
 // match, else the first case-insensitive match in byte order. Replaces *name
 // with the entry's spelling and gives true, or gives false when there is none.
 bool DosPaths::LookUp(const std::string& dir, std::string* name) const {
-  // A file spelt exactly as asked needs no directory listing (an exact match
-  // wins anyway); directories and other spellings do.
-  if (fs_.Exists(dir.empty() || dir.back() == '/' ? dir + *name : dir + "/" + *name)) return true;
+  // A name spelt exactly as on disk needs no directory listing: an exact
+  // match wins anyway.
+  std::string exact = dir.empty() || dir.back() == '/' ? dir + *name : dir + "/" + *name;
+  if (fs_.Exists(exact) || fs_.DirectoryExists(exact)) return true;
   auto listing = fs_.ListDirectory(dir);
   if (!listing.ok()) return false;
   std::vector<std::string>& names = listing.value();

@@ -59,6 +59,8 @@ class FileSystem {
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
   // Whether a file (not a directory) exists at path.
   virtual bool Exists(const std::string& path) = 0;
+  // True when `path` names a directory.
+  virtual bool DirectoryExists(const std::string& path) = 0;
   // The names in a directory, without "." and "..", in no particular order.
   virtual Result<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
   virtual Status CreateDirectory(const std::string& path) = 0;

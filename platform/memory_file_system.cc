@@ -110,6 +110,8 @@ Status MemoryFileSystem::Rename(const std::string& from, const std::string& to) 
 
 bool MemoryFileSystem::Exists(const std::string& path) { return files_.count(path) != 0; }
 
+bool MemoryFileSystem::DirectoryExists(const std::string& path) { return IsDirectory(path); }
+
 Result<std::vector<std::string>> MemoryFileSystem::ListDirectory(const std::string& path) {
   if (!IsDirectory(path)) {
     return ErrorFromErrno("list " + path, files_.count(path) ? ENOTDIR : ENOENT);

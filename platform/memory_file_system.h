@@ -32,6 +32,7 @@ class MemoryFileSystem : public FileSystem {
   Status Delete(const std::string& path) override;
   Status Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& path) override;
+  bool DirectoryExists(const std::string& path) override;
   Result<std::vector<std::string>> ListDirectory(const std::string& path) override;
   Status CreateDirectory(const std::string& path) override;
 
@@ -81,6 +82,7 @@ class FaultyFileSystem : public FileSystem {
   Status Delete(const std::string& path) override;
   Status Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& path) override { return base_.Exists(path); }
+  bool DirectoryExists(const std::string& path) override { return base_.DirectoryExists(path); }
   Result<std::vector<std::string>> ListDirectory(const std::string& path) override {
     return base_.ListDirectory(path);
   }

@@ -18,6 +18,7 @@ class PosixFileSystem : public FileSystem {
   Status Delete(const std::string& path) override;
   Status Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& path) override;
+  bool DirectoryExists(const std::string& path) override;
   Result<std::vector<std::string>> ListDirectory(const std::string& path) override;
   Status CreateDirectory(const std::string& path) override;
 };
