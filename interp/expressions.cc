@@ -7,6 +7,7 @@
 
 #include "base/error_code.h"
 #include "base/run_error.h"
+#include "core/pattern.h"
 #include "interp/machine.h"
 
 namespace kr::interp {
@@ -267,30 +268,6 @@ void LogicOp(Machine& m, int op) {
   int l = pop();
   bool v = op == 38 ? (l != 0 && r != 0) : (l != 0 || r != 0);
   m.stack.PushLogical(v ? 1 : 0);
-}
-
-bool PatternMatches(std::string_view text, std::string_view pattern) {
-  std::size_t t = 0, p = 0;
-  while (t < text.size()) {
-    if (p == pattern.size()) return false;
-    char pc = pattern[p];
-    if (pc == '*') {
-      if (++p == pattern.size()) return true;
-      unsigned char want = static_cast<unsigned char>(pattern[p]);
-      std::string_view rest = text.substr(t);
-      std::size_t at = rest.find(static_cast<char>(std::toupper(want)));
-      if (at == std::string_view::npos) at = rest.find(static_cast<char>(std::tolower(want)));
-      if (at == std::string_view::npos) return false;
-      t += at + 1;
-      ++p;
-    } else if (pc == '?' || pc == text[t]) {
-      ++t;
-      ++p;
-    } else {
-      return false;
-    }
-  }
-  return p == pattern.size();
 }
 
 void LikeOp(Machine& m) {

@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "core/pattern.h"  // PatternMatches, the matcher of op 41
+
 namespace kr::interp {
 
 class Machine;
@@ -36,8 +38,6 @@ void ConcatOp(Machine& m, bool trim_left);   // ops 43, 44
 // one is equal. Returns <0, 0 or >0.
 int CompareText(std::string_view left, std::string_view right, bool exact);
 bool RelationHolds(Rel rel, int comparison);
-// True when `text` matches `pattern` ('*' and '?' wildcards).
-bool PatternMatches(std::string_view text, std::string_view pattern);
 
 }  // namespace kr::interp
 

@@ -19,12 +19,15 @@
 #include "interp/host_objects.h"
 #include "interp/overlay.h"
 #include "interp/settings.h"
+#include "memvars/variable_store.h"
 
 namespace kr::db {
 class FileTable;
 }
 
 namespace kr::interp {
+
+class FunctionTable;
 
 inline constexpr int kMaxOverlayFrames = 24;
 inline constexpr int kMaxCallFrames = 24;
@@ -59,6 +62,12 @@ struct Registers {
   std::uint16_t line_number = 0;
   int expr_width = 0;      // widest numeric width fetched this statement
   int expr_decimals = -1;  // largest decimals fetched, -1 none
+};
+
+// One pair of REPLACE (op 565): the block that gives the value and its target.
+struct ReplacePair {
+  const std::uint16_t* block;
+  FieldEntry* target;
 };
 
 struct CallFrame {
@@ -99,6 +108,8 @@ class Machine {
   void FetchName(std::string_view name);
   // Clause ops 507, 513, 565, 568 and 575; returns the op cursor after them.
   const std::uint16_t* VariableClause(std::uint16_t op, const std::uint16_t* pc);
+  // Symbol entry `index` of the running overlay; 44 when there is none.
+  SymbolEntry& Symbol(std::uint16_t index);
 
   // ---- Built-in functions (function_call.cc) ----
   // Op 30: calls built-in function `number`; pc is after its operand word.
@@ -160,6 +171,9 @@ class Machine {
   db::FileTable& files;
   Frontend& frontend;
   const CommandTable& commands;
+  // The handlers of op 30; null: none registered, so calls raise 120 (the
+  // reserved numbers keep their trap).
+  const FunctionTable* functions = nullptr;
   HostObjects host;
 
   const std::uint16_t* ip = nullptr;          // the next statement
@@ -190,6 +204,12 @@ class Machine {
 
   std::string scratch;  // result buffer of string ops; swapped into stack slots
 
+  // ---- Memory variables (variables.cc, variable_statements.cc) ----
+  memvars::VariableStore vars;
+  int symbol_index = -1;                  // the symbol of the last variable fetched or popped
+  std::vector<ReplacePair> replace_pairs;  // op 565, in statement order
+  std::vector<FieldEntry*> field_list;     // op 575: the persistent field list (at most 128)
+
  private:
   void RunLoop();
   void Recover(const RunError& e);
@@ -203,6 +223,9 @@ class Machine {
   // meanwhile); callers save and restore what they must keep.
   void RunNested(int position);
   void ReleaseOverlayRecord();
+  // Installs the hooks through which the variable store reaches the symbol
+  // table, the statement lists and the saved slot counts.
+  void ConnectVariableStore();
 
   std::unique_ptr<LoadedOverlay> overlay_;
   std::vector<kvo::ExternRecord> externs_;  // external functions of the running program

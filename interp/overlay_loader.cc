@@ -167,6 +167,7 @@ class OverlayReader {
 Machine::Machine(db::FileTable& file_table, Frontend& fe, const CommandTable& table)
     : files(file_table), frontend(fe), commands(table), last_error(file_table.last_error()) {
   stack.date_style = &settings.value[kDateStyle];
+  ConnectVariableStore();
 }
 
 Machine::~Machine() = default;
@@ -192,6 +193,8 @@ int Machine::LoadOverlay(std::string path) {
   regs.line_number = 0;
   externs_ = std::move(reader.externs);
   overlay_ = std::move(fresh);
+  overlay_->memvar_count_at_load = vars.count();
+  vars.ForgetOwners();  // the new symbol table caches nothing yet
   code_base_ = overlay_->code.data();
   code_end_ = code_base_ + overlay_->code.size();
   ip = code_base_;
@@ -215,6 +218,7 @@ void Machine::CallOverlay(const std::string& path) {
   frame.call_position = static_cast<std::uint16_t>(stmt_start - code_base_);
   frame.caller_path = overlay_->path;
   frame.caller_memvar_count_at_load = overlay_->memvar_count_at_load;
+  frame.memvar_count = vars.count();
   if (LoadOverlay(path) != 0) Raise(err::kFileNotFound);
   overlay_stack_.push_back(std::move(frame));
 }
@@ -224,7 +228,12 @@ void Machine::ReturnFromOverlay() {
   OverlayFrame frame = std::move(overlay_stack_.back());
   overlay_stack_.pop_back();
   running = true;
-  // Variables and work areas are released here once they exist.
+  // Work areas are closed here once they exist.
+  if (frame.release_all != 0) {
+    vars.ReleaseAll();
+  } else {
+    vars.ReleaseFrom(frame.memvar_count, memvars::ReleaseMode::kAll, {}, false);
+  }
   std::string_view base = LastComponent(frame.caller_path);
   std::size_t head = frame.caller_path.size() - base.size();
   regs.program_name = frame.caller_path.substr(0, head + std::min(base.find('.'), base.size()));

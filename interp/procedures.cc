@@ -12,7 +12,8 @@ namespace kr::interp {
 
 void Machine::PushFrame() {
   if (call_stack_.size() >= kMaxCallFrames) Raise(err::kTooManyProcedureCalls);
-  call_stack_.push_back(CallFrame{ip, stmt_start, 0, call_level, run_state, regs.program_name});
+  call_stack_.push_back(
+      CallFrame{ip, stmt_start, vars.count(), call_level, run_state, regs.program_name});
   ++call_level;
 }
 
@@ -42,6 +43,7 @@ void Machine::ReturnOnce(int mode) {
     run_state = f.run_state;
     regs.program_name = std::move(f.caller_name);
     call_level = f.level;
+    vars.ReleaseFrom(f.slot_count, memvars::ReleaseMode::kAll, {}, false);
   } else if (!overlay_stack_.empty()) {
     ReturnFromOverlay();
   } else {

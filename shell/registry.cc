@@ -1,7 +1,13 @@
 #include "shell/registry.h"
 
+#include "functions/array_functions.h"
+#include "functions/conditional_functions.h"
+#include "functions/idle_functions.h"
+#include "functions/value_functions.h"
 #include "interp/core_commands.h"
-#include "interp/set_statements.h"
+#include "interp/variable_statements.h"
+#include "print/colour_statements.h"
+#include "print/memory_listing.h"
 #include "print/output_statements.h"
 
 namespace kr::shell {
@@ -9,8 +15,19 @@ namespace kr::shell {
 interp::CommandTable BuildCommandTable() {
   interp::CommandTable table;
   table.Register(interp::CoreCommands());
-  table.Register(interp::SetCommands());
+  table.Register(print::SetStatementCommands());
   table.Register(print::OutputCommands());
+  table.Register(interp::VariableCommands());
+  table.Register(print::MemoryListingCommands());
+  return table;
+}
+
+interp::FunctionTable BuildFunctionTable() {
+  interp::FunctionTable table;
+  table.Register(functions::ArrayFunctions());
+  table.Register(functions::ConditionalFunctions());
+  table.Register(functions::IdleFunctions());
+  table.Register(functions::ValueFunctions());
   return table;
 }
 

@@ -144,6 +144,7 @@ int TamrelMain(int argc, char** argv) {
   if (Status s = files.paths().ChangeDirectory(platform::WorkingDirectoryAsDos()); !s.ok())
     std::fprintf(stderr, "tamrel: cannot use the working directory: %s\n", s.ToString().c_str());
   interp::CommandTable commands = BuildCommandTable();
+  interp::FunctionTable functions = BuildFunctionTable();
 
   interp::Settings initial;
   ui::ConsoleOptions co;
@@ -160,6 +161,7 @@ int TamrelMain(int argc, char** argv) {
 
   HeadlessFrontend frontend(console, std::move(script), stderr);
   interp::Machine m(files, frontend, commands);
+  m.functions = &functions;
   frontend.set_settings(&m.settings);
   print::Output output(console, m.settings);
   m.host.console = &console;

@@ -1,0 +1,200 @@
+#include "memvars/variable_store.h"
+
+#include <algorithm>
+
+#include "core/pattern.h"
+#include "core/value.h"
+#include "memvars/memvar_errors.h"
+
+namespace kr::memvars {
+namespace {
+
+constexpr int kMinSlots = 32;
+constexpr int kMaxSlots = 1000;
+constexpr int kMinTextBytes = 400;
+constexpr int kMaxTextBytes = 32000;
+
+}  // namespace
+
+VariableStore::VariableStore(StoreConfig config)
+    : slots_(std::clamp(config.slots, kMinSlots, kMaxSlots)),
+      text_(std::clamp(config.text_bytes, kMinTextBytes, kMaxTextBytes)) {}
+
+// Descriptors go without hooks: whoever installed them is going too.
+VariableStore::~VariableStore() = default;
+
+FieldEntry* VariableStore::FindMemvar(std::string_view name) const {
+  auto it = by_name_.find(name);
+  return it == by_name_.end() ? nullptr : it->second.back();
+}
+
+FieldEntry* VariableStore::FindById(std::uint64_t id) const {
+  auto it = by_id_.find(id);
+  return it == by_id_.end() ? nullptr : it->second;
+}
+
+FieldEntry* VariableStore::Follow(FieldEntry* d) const {
+  // A Pointer only ever names an older descriptor, so chains end; the bound
+  // is a guard, not a limit a program can reach.
+  for (std::size_t hops = 0; d != nullptr && d->type == static_cast<int>(Tag::kPointer); ++hops) {
+    if (hops > by_id_.size()) return nullptr;
+    d = FindById(d->target);
+  }
+  return d;
+}
+
+Result<FieldEntry*> VariableStore::Create(std::string_view name, int owner) {
+  if (count_ == capacity()) Compact();
+  if (count_ == capacity()) return Status::Error(kErrTooManyVariables);
+  auto fresh = std::make_unique<FieldEntry>();
+  FieldEntry* d = fresh.get();
+  d->name = std::string(name.substr(0, kMaxNameLength));
+  d->flags = kFlagsNew;
+  d->owner = owner;
+  std::vector<FieldEntry*>& same = by_name_[d->name];
+  // The older variable stays, hidden: no symbol entry may keep it cached.
+  if (!same.empty()) SetOwner(*same.back(), kNoOwner);
+  same.push_back(d);
+  Enroll(*d);
+  slots_[count_++] = std::move(fresh);
+  ++live_;
+  return d;
+}
+
+void VariableStore::SetOwner(FieldEntry& d, int owner) {
+  if (d.owner == owner) return;
+  int previous = d.owner;
+  d.owner = owner;
+  if (previous != kNoOwner && hooks_.uncache) hooks_.uncache(previous);
+}
+
+void VariableStore::ForgetOwners() {
+  for (int i = 0; i < count_; ++i)
+    if (slots_[i]) slots_[i]->owner = kNoOwner;
+}
+
+void VariableStore::Enroll(FieldEntry& d) {
+  d.id = next_id_++;
+  by_id_[d.id] = &d;
+  for (FieldEntry& e : d.elements) Enroll(e);
+}
+
+void VariableStore::FreeData(FieldEntry& d) {
+  for (FieldEntry& e : d.elements) Retire(e);
+  std::vector<FieldEntry>().swap(d.elements);
+  d.text.clear();
+  d.block.clear();
+  d.target = 0;
+  text_.Give(d.text_bytes);
+  d.text_bytes = 0;
+}
+
+void VariableStore::Retire(FieldEntry& d) {
+  FreeData(d);
+  if (hooks_.released) hooks_.released(d);
+  by_id_.erase(d.id);
+}
+
+Status VariableStore::ReserveText(FieldEntry& d, int capacity) {
+  int bytes = TextSpace::BlockBytes(capacity);
+  if (Status s = text_.Replace(d.text_bytes, bytes); !s.ok()) return s;
+  d.text_bytes = static_cast<std::uint16_t>(bytes);
+  return Status::Ok();
+}
+
+void VariableStore::RemoveFromIndex(const FieldEntry& d) {
+  auto it = by_name_.find(d.name);
+  if (it == by_name_.end()) return;
+  std::vector<FieldEntry*>& same = it->second;
+  same.erase(std::remove(same.begin(), same.end(), &d), same.end());
+  if (same.empty()) by_name_.erase(it);
+}
+
+Status VariableStore::ReleaseOne(FieldEntry& d) {
+  if (d.element) return Status::Error(kErrWrongKind);
+  if (!d.is_memvar()) return Status::Error(kErrKindMismatch);
+  int at = count_ - 1;
+  while (at >= 0 && slots_[at].get() != &d) --at;
+  if (at < 0) return Status::Error(kErrKindMismatch);
+  SetOwner(d, kNoOwner);
+  RemoveFromIndex(d);
+  Retire(d);
+  slots_[at].reset();
+  --live_;
+  return Status::Ok();
+}
+
+bool VariableStore::Selected(const FieldEntry& d, ReleaseMode mode,
+                             std::string_view skeleton) const {
+  switch (mode) {
+    case ReleaseMode::kLike:
+      return PatternMatches(d.name, skeleton);
+    case ReleaseMode::kExcept:
+      return !PatternMatches(d.name, skeleton);
+    case ReleaseMode::kAll:
+      break;
+  }
+  return true;
+}
+
+void VariableStore::ReleaseFrom(int first, ReleaseMode mode, std::string_view skeleton, bool all) {
+  first = std::max(first, 0);
+  if (count_ == 0 || count_ < first) return;
+  int highest_kept = -1;
+  for (int i = count_ - 1; i >= first; --i) {
+    FieldEntry* d = slots_[i].get();
+    if (d == nullptr) continue;
+    bool keep = !Selected(*d, mode, skeleton) || ((d->flags & kFlagPublic) && !all);
+    if (keep) {
+      if (Selected(*d, mode, skeleton)) SetOwner(*d, kNoOwner);  // a public one kept
+      highest_kept = std::max(highest_kept, i);
+      continue;
+    }
+    (void)ReleaseOne(*d);  // in a slot, a memory variable: cannot fail
+  }
+  SetCount(highest_kept >= 0 ? highest_kept + 1 : first);
+}
+
+void VariableStore::LowerCount() {
+  int c = count_;
+  while (c > 0 && slots_[c - 1] == nullptr) --c;
+  SetCount(c);
+}
+
+int VariableStore::Floor() const {
+  int floor = 0;
+  if (hooks_.saved_counts) hooks_.saved_counts([&floor](int& c) { floor = std::max(floor, c); });
+  return floor;
+}
+
+// Deliberately differs from a plain lowering: the count never drops below a
+// saved count, so a variable created after a call always lies above the
+// count the call saved and goes with the return.
+void VariableStore::SetCount(int c) {
+  count_ = std::min(count_, std::max(c, Floor()));
+  if (live_ == 0) {
+    by_name_.clear();
+    text_.Reset();
+  }
+}
+
+// Closes the gaps left by released variables. Descriptors keep their
+// addresses; only the slot order moves. A saved count c becomes the number of
+// variables that lay below slot c, so each frame still releases exactly the
+// variables created after it.
+void VariableStore::Compact() {
+  std::vector<int> below(static_cast<std::size_t>(count_) + 1);
+  int kept = 0;
+  for (int s = 0; s < count_; ++s) {
+    below[s] = kept;
+    if (slots_[s] == nullptr) continue;
+    if (s != kept) slots_[kept] = std::move(slots_[s]);
+    ++kept;
+  }
+  below[count_] = kept;
+  if (hooks_.saved_counts)
+    hooks_.saved_counts([&](int& c) { c = below[std::clamp(c, 0, count_)]; });
+  count_ = kept;
+}
+
+}  // namespace kr::memvars

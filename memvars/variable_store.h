@@ -1,0 +1,141 @@
+// VariableStore: the memory variables of a running program. A fixed number
+// of slots, taken like a stack, hold the descriptors; a name index finds the
+// newest variable of a name; a text space budgets Character and Expression
+// values. The store returns error numbers and never raises; the interpreter
+// is told through hooks when a symbol entry must drop its cached descriptor,
+// when a descriptor goes away and when slot compaction renumbers slots.
+#ifndef KR_MEMVARS_VARIABLE_STORE_H_
+#define KR_MEMVARS_VARIABLE_STORE_H_
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/status.h"
+#include "core/field_entry.h"
+#include "memvars/field_directory.h"
+#include "memvars/text_space.h"
+
+namespace kr::memvars {
+
+// Sizes fixed at start from the configuration.
+struct StoreConfig {
+  int slots = 128;         // MEMVAR: variables that can exist at once (32-1000)
+  int text_bytes = 16384;  // MEMSIZE: the text space in bytes (400-32000)
+};
+
+struct StoreHooks {
+  // Symbol entry `index` of the running overlay must forget its cached
+  // descriptor (and, when unqualified, the area it was found in).
+  std::function<void(int index)> uncache;
+  // `d` is about to be destroyed: drop every reference to it.
+  std::function<void(const FieldEntry& d)> released;
+  // Calls the visitor on every saved slot count of the running program (call
+  // frames, overlay frames, the overlay's count at load). Compaction rewrites
+  // them; lowering the in-use count never goes below the largest.
+  std::function<void(const std::function<void(int& count)>& visit)> saved_counts;
+};
+
+// Which variables RELEASE ALL takes: all of them, those whose names match
+// the skeleton, or those whose names do not.
+enum class ReleaseMode { kAll, kLike, kExcept };
+
+class VariableStore {
+ public:
+  // Sizes outside their ranges are brought into them.
+  explicit VariableStore(StoreConfig config = {});
+  ~VariableStore();
+  VariableStore(const VariableStore&) = delete;
+  VariableStore& operator=(const VariableStore&) = delete;
+
+  void set_hooks(StoreHooks hooks) { hooks_ = std::move(hooks); }
+  // The tables that names are looked up in first; null: none. Not owned.
+  void set_fields(FieldDirectory* fields) { fields_ = fields ? fields : &no_tables_; }
+  FieldDirectory& fields() { return *fields_; }
+
+  int capacity() const { return static_cast<int>(slots_.size()); }
+  // Slots in use counted from the start: one above the highest slot that may
+  // hold a variable. Slots below it may be free.
+  int count() const { return count_; }
+  int live() const { return live_; }  // slots that hold a variable
+  // The descriptor in slot `i`, or null when the slot is free.
+  // REQUIRES: 0 <= i < capacity().
+  FieldEntry* slot(int i) const { return slots_[i].get(); }
+  TextSpace& text() { return text_; }
+  const TextSpace& text() const { return text_; }
+
+  // ---- Lookup ----
+  // The newest memory variable named `name` (exact, already upper case), or null.
+  FieldEntry* FindMemvar(std::string_view name) const;
+  // The enrolled descriptor with this id, or null when it was released.
+  FieldEntry* FindById(std::uint64_t id) const;
+  // Follows Pointer descriptors from `d` to the first that is not one; null
+  // when a target was released.
+  FieldEntry* Follow(FieldEntry* d) const;
+
+  // ---- Creation and owners ----
+  // A new memory variable named `name` (cut to 10 characters) in the next
+  // slot, unassigned, with flags 3 and the given owner; it hides older
+  // variables of that name, whose owners lose their cache. Full slots are
+  // compacted first; 114 when none is free even then.
+  Result<FieldEntry*> Create(std::string_view name, int owner);
+  // Makes `owner` the symbol entry that caches d; the previous owner's cache
+  // is dropped.
+  void SetOwner(FieldEntry& d, int owner);
+  // Every descriptor forgets its owner without touching any symbol entry:
+  // for a new symbol table, which caches nothing yet.
+  void ForgetOwners();
+  // Gives `d` (and its elements, for an array) ids in the store's registry.
+  // Table fields that may become Pointer targets are enrolled the same way.
+  void Enroll(FieldEntry& d);
+
+  // ---- Release ----
+  // Removes memory variable d from its slot and the name index and destroys
+  // it with its value; its owner's cache is dropped. 110 when d is not a
+  // memory variable, 99 for an array element. The in-use count is unchanged.
+  Status ReleaseOne(FieldEntry& d);
+  // Releases the variables in slots from count() - 1 down to `first` that
+  // `mode` selects against `skeleton`; public ones only when `all`. The
+  // in-use count ends one above the highest slot kept, or at `first`.
+  void ReleaseFrom(int first, ReleaseMode mode, std::string_view skeleton, bool all);
+  // Releases every variable, public ones included.
+  void ReleaseAll() { ReleaseFrom(0, ReleaseMode::kAll, {}, true); }
+  // After single releases: lowers the in-use count past free slots at the top.
+  void LowerCount();
+
+  // ---- Values ----
+  // Frees d's value data (text, block, elements) and its text-space block;
+  // the type stays.
+  void FreeData(FieldEntry& d);
+  // Gives d a text-space block for `capacity` data bytes in place of the one
+  // it holds. 123 when the space cannot hold it; d is unchanged then.
+  Status ReserveText(FieldEntry& d, int capacity);
+
+ private:
+  void Compact();
+  int Floor() const;
+  void SetCount(int count);
+  void Retire(FieldEntry& d);
+  void RemoveFromIndex(const FieldEntry& d);
+  bool Selected(const FieldEntry& d, ReleaseMode mode, std::string_view skeleton) const;
+
+  std::vector<std::unique_ptr<FieldEntry>> slots_;
+  int count_ = 0;
+  // Live variables by name, oldest first: the newest is the last.
+  std::map<std::string, std::vector<FieldEntry*>, std::less<>> by_name_;
+  std::unordered_map<std::uint64_t, FieldEntry*> by_id_;
+  int live_ = 0;
+  std::uint64_t next_id_ = 1;
+  TextSpace text_;
+  StoreHooks hooks_;
+  NoTables no_tables_;
+  FieldDirectory* fields_ = &no_tables_;
+};
+
+}  // namespace kr::memvars
+
+#endif  // KR_MEMVARS_VARIABLE_STORE_H_

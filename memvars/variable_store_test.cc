@@ -1,0 +1,219 @@
+#include "memvars/variable_store.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/value.h"
+#include "memvars/memvar_errors.h"
+#include "memvars/text_space.h"
+
+namespace kr::memvars {
+namespace {
+
+// A store with hooks that record what the interpreter would be told.
+class StoreTest : public ::testing::Test {
+ protected:
+  StoreTest() : store_(StoreConfig{32, 400}) { Connect(store_); }
+
+  void Connect(VariableStore& s) {
+    StoreHooks hooks;
+    hooks.uncache = [this](int index) { uncached_.push_back(index); };
+    hooks.released = [this](const FieldEntry& d) { released_.push_back(d.name); };
+    hooks.saved_counts = [this](const std::function<void(int&)>& visit) {
+      for (int& c : saved_) visit(c);
+    };
+    s.set_hooks(std::move(hooks));
+  }
+
+  FieldEntry* Make(const std::string& name, int owner = kNoOwner) {
+    Result<FieldEntry*> d = store_.Create(name, owner);
+    EXPECT_TRUE(d.ok()) << d.status().ToString();
+    return d.ok() ? *d : nullptr;
+  }
+
+  std::vector<std::string> Names() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < store_.count(); ++i)
+      out.push_back(store_.slot(i) ? store_.slot(i)->name : "-");
+    return out;
+  }
+
+  VariableStore store_;
+  std::vector<int> uncached_;
+  std::vector<std::string> released_;
+  std::vector<int> saved_;
+};
+
+using Names_ = std::vector<std::string>;
+
+TEST_F(StoreTest, SizesAreBroughtIntoTheirRanges) {
+  EXPECT_EQ(VariableStore(StoreConfig{}).capacity(), 128);
+  EXPECT_EQ(VariableStore(StoreConfig{}).text().usable(), 16384 - 8);
+  EXPECT_EQ(VariableStore(StoreConfig{5, 100}).capacity(), 32);
+  EXPECT_EQ(VariableStore(StoreConfig{5, 100}).text().usable(), 400 - 8);
+  EXPECT_EQ(VariableStore(StoreConfig{5000, 90000}).capacity(), 1000);
+  EXPECT_EQ(VariableStore(StoreConfig{5000, 90000}).text().usable(), 32000 - 8);
+}
+
+TEST_F(StoreTest, NewVariablesStartUnassignedWithTheirOwner) {
+  FieldEntry* d = Make("ABCDEFGHIJKL", 7);
+  EXPECT_EQ(d->name, "ABCDEFGHIJ");
+  EXPECT_EQ(d->type, kTypeUnassigned);
+  EXPECT_EQ(d->flags, kFlagsNew);
+  EXPECT_EQ(d->area, kMemvarSlot);
+  EXPECT_EQ(d->owner, 7);
+  EXPECT_EQ(d->width, 0);
+  EXPECT_EQ(store_.FindById(d->id), d);
+}
+
+TEST_F(StoreTest, TheNewestOfANameWinsUntilItIsReleased) {
+  FieldEntry* older = Make("X", 3);
+  Make("Y");
+  FieldEntry* newer = Make("X", 5);
+  EXPECT_EQ(store_.FindMemvar("X"), newer);
+  // The hidden variable's owner may no longer cache it.
+  EXPECT_EQ(older->owner, kNoOwner);
+  EXPECT_EQ(uncached_, (std::vector<int>{3}));
+  ASSERT_TRUE(store_.ReleaseOne(*newer).ok());
+  EXPECT_EQ(store_.FindMemvar("X"), older);
+  EXPECT_EQ(uncached_, (std::vector<int>{3, 5}));
+  EXPECT_EQ(store_.FindMemvar("Z"), nullptr);
+}
+
+TEST_F(StoreTest, ChangingTheOwnerDropsThePreviousCache) {
+  FieldEntry* d = Make("X", 2);
+  store_.SetOwner(*d, 4);
+  store_.SetOwner(*d, 4);
+  EXPECT_EQ(uncached_, (std::vector<int>{2}));
+  store_.ForgetOwners();
+  EXPECT_EQ(d->owner, kNoOwner);
+  EXPECT_EQ(uncached_.size(), 1u);  // a new symbol table caches nothing
+}
+
+TEST_F(StoreTest, OnlyMemoryVariablesCanBeReleasedOneByOne) {
+  FieldEntry field;
+  field.name = "F";
+  field.area = 3;
+  EXPECT_EQ(store_.ReleaseOne(field).code(), kErrKindMismatch);
+  FieldEntry element;
+  element.element = true;
+  EXPECT_EQ(store_.ReleaseOne(element).code(), kErrWrongKind);
+}
+
+TEST_F(StoreTest, PointersToReleasedVariablesLeadNowhere) {
+  FieldEntry* target = Make("T");
+  FieldEntry* p = Make("P");
+  p->type = static_cast<std::uint8_t>(Tag::kPointer);
+  p->target = target->id;
+  EXPECT_EQ(store_.Follow(p), target);
+  std::uint64_t id = target->id;
+  ASSERT_TRUE(store_.ReleaseOne(*target).ok());
+  Make("T");  // may even reuse the memory: the id is new
+  EXPECT_EQ(store_.FindById(id), nullptr);
+  EXPECT_EQ(store_.Follow(p), nullptr);
+}
+
+struct ReleaseCase {
+  ReleaseMode mode;
+  const char* skeleton;
+  bool all;
+  Names_ left;
+};
+
+void PrintTo(const ReleaseCase& c, std::ostream* os) {
+  *os << static_cast<int>(c.mode) << " '" << c.skeleton << "'" << (c.all ? " all" : "");
+}
+
+class ReleaseFromTest : public StoreTest, public ::testing::WithParamInterface<ReleaseCase> {};
+
+TEST_P(ReleaseFromTest, ReleasesTheSelectedVariablesAboveFirst) {
+  const ReleaseCase& c = GetParam();
+  Make("KEEP");  // below `first`
+  Make("A1");
+  Make("PUB")->flags |= kFlagPublic;
+  Make("B1");
+  Make("A2");
+  store_.ReleaseFrom(1, c.mode, c.skeleton, c.all);
+  EXPECT_EQ(Names(), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ReleaseFromTest,
+    ::testing::Values(ReleaseCase{ReleaseMode::kAll, "", true, {"KEEP"}},
+                      ReleaseCase{ReleaseMode::kAll, "", false, {"KEEP", "-", "PUB"}},
+                      ReleaseCase{ReleaseMode::kLike, "A*", true, {"KEEP", "-", "PUB", "B1"}},
+                      ReleaseCase{ReleaseMode::kExcept, "A*", true, {"KEEP", "A1", "-", "-", "A2"}},
+                      ReleaseCase{ReleaseMode::kLike, "?1", false, {"KEEP", "-", "PUB", "-", "A2"}},
+                      ReleaseCase{
+                          ReleaseMode::kLike, "P*", false, {"KEEP", "A1", "PUB", "B1", "A2"}}));
+
+TEST_F(StoreTest, AKeptPublicVariableLosesItsCache) {
+  Make("PUB", 6)->flags |= kFlagPublic;
+  store_.ReleaseFrom(0, ReleaseMode::kAll, {}, false);
+  EXPECT_EQ(uncached_, (std::vector<int>{6}));
+  EXPECT_EQ(store_.count(), 1);
+}
+
+TEST_F(StoreTest, ReleasingEverythingEmptiesTheStore) {
+  Make("A");
+  Make("B")->flags |= kFlagPublic;
+  store_.ReleaseAll();
+  EXPECT_EQ(store_.count(), 0);
+  EXPECT_EQ(store_.live(), 0);
+  EXPECT_EQ(store_.FindMemvar("B"), nullptr);
+  EXPECT_EQ(released_, (Names_{"B", "A"}));
+}
+
+TEST_F(StoreTest, FullSlotsAreCompactedAndSavedCountsFollowTheLiveSlots) {
+  for (int i = 0; i < 32; ++i) Make(std::string(1, 'V').append(std::to_string(i)));
+  // A call saved 3 (V0-V2 existed), a deeper one 10.
+  saved_ = {3, 10};
+  for (int i : {2, 3, 7}) ASSERT_TRUE(store_.ReleaseOne(*store_.slot(i)).ok());
+  FieldEntry* v4 = store_.slot(4);
+  FieldEntry* fresh = Make("NEW");
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(store_.slot(29), fresh);
+  EXPECT_EQ(store_.slot(2), v4);  // moved down, same descriptor
+  // Only V0 and V1 of the variables below slot 3 are left; of those below 10,
+  // seven.
+  EXPECT_EQ(saved_, (std::vector<int>{2, 7}));
+  EXPECT_EQ(store_.count(), 30);
+  for (int i = 0; i < 2; ++i) Make("MORE");
+  EXPECT_EQ(store_.Create("FULL", kNoOwner).status().code(), kErrTooManyVariables);
+}
+
+TEST_F(StoreTest, TheCountNeverDropsBelowASavedCount) {
+  for (const char* n : {"A", "B", "C", "D"}) Make(n);
+  saved_ = {3};
+  FieldEntry* t = Make("T");
+  ASSERT_TRUE(store_.ReleaseOne(*store_.slot(2)).ok());
+  ASSERT_TRUE(store_.ReleaseOne(*store_.slot(3)).ok());
+  ASSERT_TRUE(store_.ReleaseOne(*t).ok());
+  store_.LowerCount();
+  EXPECT_EQ(store_.count(), 3);
+  // A variable created now lies above the saved count, so it goes with the return.
+  Make("U");
+  EXPECT_EQ(store_.slot(3)->name, "U");
+  saved_.clear();
+  store_.ReleaseFrom(3, ReleaseMode::kAll, {}, false);
+  EXPECT_EQ(store_.count(), 3);
+  store_.LowerCount();
+  EXPECT_EQ(store_.count(), 2);
+}
+
+TEST(TextSpace, BlocksHoldAHeaderTheDataAndANulRoundedToEven) {
+  struct Case {
+    int capacity, bytes;
+  } cases[] = {{0, 8}, {1, 8}, {2, 10}, {5, 12}, {6, 14}, {2046, 2054}};
+  for (const Case& c : cases) EXPECT_EQ(TextSpace::BlockBytes(c.capacity), c.bytes) << c.capacity;
+  TextSpace space(400);
+  EXPECT_TRUE(space.Replace(0, 300).ok());
+  EXPECT_EQ(space.Replace(0, 93).code(), kErrTextSpaceFull);
+  EXPECT_EQ(space.used(), 300);
+  EXPECT_TRUE(space.Replace(300, 392).ok());
+}
+
+}  // namespace
+}  // namespace kr::memvars
