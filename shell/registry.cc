@@ -2,6 +2,7 @@
 
 #include "functions/array_functions.h"
 #include "functions/conditional_functions.h"
+#include "functions/error_functions.h"
 #include "functions/idle_functions.h"
 #include "functions/value_functions.h"
 #include "interp/core_commands.h"
@@ -26,6 +27,7 @@ interp::FunctionTable BuildFunctionTable() {
   interp::FunctionTable table;
   table.Register(functions::ArrayFunctions());
   table.Register(functions::ConditionalFunctions());
+  table.Register(functions::ErrorFunctions());
   table.Register(functions::IdleFunctions());
   table.Register(functions::ValueFunctions());
   return table;
