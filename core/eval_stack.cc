@@ -9,6 +9,8 @@
 
 namespace kr {
 
+void EvalStack::Overflow() { Raise(err::kBadPcode); }
+
 void EvalStack::Truncate(int depth) {
   while (top_ > depth) {
     --top_;
@@ -16,44 +18,12 @@ void EvalStack::Truncate(int depth) {
   }
 }
 
-Value& EvalStack::Peek(int from_top) {
-  if (from_top < 0 || from_top >= top_) Raise(err::kBadPcode);
-  return slots_[top_ - 1 - from_top];
-}
 
-Tag EvalStack::PeekTag() const {
-  if (top_ == 0) Raise(err::kBadPcode);
-  return slots_[top_ - 1].tag;
-}
 
-Value& EvalStack::PushSlot(Tag tag) {
-  int need = StackBytes(tag);
-  if (bytes_ + need > kCapacityBytes || top_ == kMaxValues) Raise(err::kBadPcode);
-  bytes_ += need;
-  Value& v = slots_[top_++];
-  v.tag = tag;
-  return v;
-}
 
-void EvalStack::PushInteger(std::int16_t v) {
-  PushSlot(Tag::kInteger).word = v;
-  if (expr_type == -1) expr_type = 8;
-}
 
-void EvalStack::PushLogical(std::int16_t v) {
-  PushSlot(Tag::kLogical).word = v;
-  expr_type = 6;
-}
 
-void EvalStack::PushDate(std::int32_t day) {
-  PushSlot(Tag::kDate).date = day;
-  expr_type = 7;
-}
 
-void EvalStack::PushNumeric(double v) {
-  PushSlot(Tag::kNumeric).number = v;
-  if (expr_type == -1) expr_type = 8;
-}
 
 void EvalStack::PushText(Tag tag, std::string_view s) {
   // The source may be the text of the very slot being reused (a value popped
@@ -94,12 +64,6 @@ void EvalStack::Push(const Value& v) {
   if (IsTextTag(v.tag)) slot.text = v.text;
 }
 
-Value& EvalStack::Pop() {
-  if (top_ == 0) Raise(err::kBadPcode);
-  Value& v = slots_[--top_];
-  bytes_ -= StackBytes(v.tag);
-  return v;
-}
 
 EvalStack::Number EvalStack::PopNumber() {
   Tag t = PeekTag();

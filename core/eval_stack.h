@@ -49,25 +49,55 @@ class EvalStack {
   void Truncate(int depth);
 
   // The value `from_top` places below the top (0 = top). Raises 44 when absent.
-  Value& Peek(int from_top = 0);
-  Tag PeekTag() const;
+  Value& Peek(int from_top = 0) {
+    if (from_top < 0 || from_top >= top_) Overflow();
+    return slots_[top_ - 1 - from_top];
+  }
+  Tag PeekTag() const {
+    if (top_ == 0) Overflow();
+    return slots_[top_ - 1].tag;
+  }
 
-  void PushInteger(std::int16_t v);
-  void PushLogical(std::int16_t v);
-  void PushDate(std::int32_t day);
-  void PushNumeric(double v);
+  void PushInteger(std::int16_t v) {
+    PushSlot(Tag::kInteger).word = v;
+    if (expr_type == -1) expr_type = 8;
+  }
+  void PushLogical(std::int16_t v) {
+    PushSlot(Tag::kLogical).word = v;
+    expr_type = 6;
+  }
+  void PushDate(std::int32_t day) {
+    PushSlot(Tag::kDate).date = day;
+    expr_type = 7;
+  }
+  void PushNumeric(double v) {
+    PushSlot(Tag::kNumeric).number = v;
+    if (expr_type == -1) expr_type = 8;
+  }
   void PushString(std::string_view s) { PushText(Tag::kCharacter, s); }
   void PushText(Tag tag, std::string_view s);  // Character, Memo or Name
   void PushWord(Tag tag, std::int16_t w);      // Ref, Marker and the other word tags
   void PushBlock(const std::uint16_t* block);
   void PushPointer(Tag tag, void* p);
   // A new top slot with the tag set and nothing else; the caller fills it.
-  Value& PushSlot(Tag tag);
+  Value& PushSlot(Tag tag) {
+    int need = StackBytes(tag);
+    if (bytes_ + need > kCapacityBytes || top_ == kMaxValues) Overflow();
+    bytes_ += need;
+    Value& v = slots_[top_++];
+    v.tag = tag;
+    return v;
+  }
   void Push(const Value& v);
 
   // Removes the top value and returns it; the reference stays valid until the
   // next push.
-  Value& Pop();
+  Value& Pop() {
+    if (top_ == 0) Overflow();
+    Value& v = slots_[--top_];
+    bytes_ -= StackBytes(v.tag);
+    return v;
+  }
   Number PopNumber();            // Integer, Numeric, or numeric text; else 3
   std::int16_t PopInteger();     // PopNumber, a double truncated and saturated
   double PopDouble();            // PopNumber, an Integer widened
@@ -77,6 +107,9 @@ class EvalStack {
   void Reverse(int count);       // reverses the `count` topmost values in place
 
  private:
+  // Raises 44: the stack overflowed, or a pop or peek found nothing there.
+  [[noreturn]] static void Overflow();
+
   std::array<Value, kMaxValues> slots_;
   int top_ = 0;
   int bytes_ = 0;
