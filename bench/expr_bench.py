@@ -144,36 +144,15 @@ def ours_main(count):
     return "\n".join(lines + ["  end"]) + "\n"
 
 
-def write(path, text):
-    with open(path, "w", encoding="ascii") as f:
-        f.write(text)
-
-
-def assemble(kvoasm, src, run, name, text):
-    """Writes src/name.kvoasm and assembles it into run/NAME.KVO."""
-    source = os.path.join(src, name.lower() + ".kvoasm")
-    write(source, text)
-    subprocess.run([kvoasm, source, "-o", os.path.join(run, name.upper() + ".KVO")], check=True)
-
-
 def build_ours(kvoasm, src, run, parts, kind):
-    # Sources stay out of the run folder: an overlay call looks its file up in
-    # the current folder, and the look-up reads the folder.
     for i, part in enumerate(parts):
-        assemble(kvoasm, src, run, overlay_name(i), ours_chunk(part, kind))
-    assemble(kvoasm, src, run, "main", ours_main(len(parts)))
+        harness.assemble(kvoasm, src, run, overlay_name(i), ours_chunk(part, kind))
+    harness.assemble(kvoasm, src, run, "main", ours_main(len(parts)))
     if kind == "timed":
-        assemble(kvoasm, src, run, "empty", "  end\n")
+        harness.assemble(kvoasm, src, run, "empty", harness.EMPTY_PROGRAM["ours"])
 
 
 # --- Lua --------------------------------------------------------------------
-
-LUA_DUMP = """local f = assert(loadfile(arg[1]))
-local out = assert(io.open(arg[2], "wb"))
-out:write(string.dump(f, true))
-out:close()
-"""
-
 
 def lua_source(parts, kind):
     lines = ["local w = io.write"] if kind == "check" else []
@@ -191,15 +170,9 @@ def lua_source(parts, kind):
 
 
 def build_lua(lua, src, run, parts, kind):
-    dumper = os.path.join(src, "dump.lua")
-    write(dumper, LUA_DUMP)
-    programs = [("prog", lua_source(parts, kind))]
+    harness.compile_lua(lua, src, run, "prog", lua_source(parts, kind))
     if kind == "timed":
-        programs.append(("empty", ""))
-    for name, text in programs:
-        source = os.path.join(src, name + ".lua")
-        write(source, text)
-        subprocess.run([lua, dumper, source, os.path.join(run, name + ".luac")], check=True)
+        harness.compile_lua(lua, src, run, "empty", harness.EMPTY_PROGRAM["lua"])
 
 
 # --- Python -----------------------------------------------------------------
@@ -223,16 +196,9 @@ def python_source(parts, kind):
 
 
 def build_python(python, src, run, parts, kind):
-    programs = [("prog", python_source(parts, kind))]
+    harness.compile_python(python, src, run, "prog", python_source(parts, kind))
     if kind == "timed":
-        programs.append(("empty", ""))
-    for name, text in programs:
-        source = os.path.join(src, name + ".py")
-        write(source, text)
-        # Compiled by the peer interpreter itself, so the .pyc matches its version.
-        subprocess.run([python, "-c", "import py_compile, sys; "
-                        "py_compile.compile(sys.argv[1], cfile=sys.argv[2], doraise=True)",
-                        source, os.path.join(run, name + ".pyc")], check=True)
+        harness.compile_python(python, src, run, "empty", harness.EMPTY_PROGRAM["python"])
 
 
 BUILDERS = {"ours": build_ours, "lua": build_lua, "python": build_python}
@@ -254,22 +220,13 @@ def build_all(tools, work, kind, parts):
 
 # --- the run ----------------------------------------------------------------
 
-def argv_of(tools, engine, program):
-    """The command that runs `program` ("prog" or "empty") of an engine."""
-    if engine == "ours":
-        return [tools["tamrel"], "--headless", "MAIN.KVO" if program == "prog" else "EMPTY.KVO"]
-    if engine == "lua":
-        return [tools["lua"], program + ".luac"]
-    return [tools["python"], program + ".pyc"]
-
-
 def check_outputs(tools, runs, statements):
     """Runs the checking programs once; every engine must print the expected
     T/F sequence. Returns the engines that disagree."""
     want = "".join("T" if s.value() else "F" for s in statements)
     bad = []
     for engine, run in runs.items():
-        argv = argv_of(tools, engine, "prog")
+        argv = harness.engine_argv(tools, engine, "prog")
         if engine == "ours":
             argv.insert(2, "--echo")
         proc = subprocess.run(argv, cwd=run, stdin=subprocess.DEVNULL,
@@ -287,47 +244,25 @@ def measure(tools, timed, scaffold, args):
     program and against the scaffold."""
     commands = []
     for engine in BUILDERS:
-        commands.append(harness.Command(engine, argv_of(tools, engine, "prog"), timed[engine]))
-        commands.append(harness.Command(engine + " empty", argv_of(tools, engine, "empty"),
-                                        timed[engine]))
-        commands.append(harness.Command(engine + " scaffold", argv_of(tools, engine, "prog"),
-                                        scaffold[engine]))
+        prog = harness.engine_argv(tools, engine, "prog")
+        empty = harness.engine_argv(tools, engine, "empty")
+        commands.append(harness.Command(engine, prog, timed[engine]))
+        commands.append(harness.Command(engine + " empty", empty, timed[engine]))
+        commands.append(harness.Command(engine + " scaffold", prog, scaffold[engine]))
     samples = harness.time_commands(commands, args.repetitions, args.warmup, args.cpu)
     against_empty = [harness.Figures(e, samples[e], samples[e + " empty"]) for e in BUILDERS]
     against_scaffold = [harness.Figures(e, samples[e], samples[e + " scaffold"]) for e in BUILDERS]
     return against_empty, against_scaffold
 
 
-def find_tool(name):
-    path = shutil.which(name)
-    if not path:
-        sys.exit("expr_bench: %s not found (scripts/setup installs it)" % name)
-    return path
-
-
-def default_python():
-    # The system interpreter: a version manager's shim on PATH would add its
-    # own start-up to every run.
-    return "/usr/bin/python3" if os.access("/usr/bin/python3", os.X_OK) else find_tool("python3")
-
-
 def parse_args(argv):
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     harness.add_timing_options(parser)
-    parser.add_argument("--bin", default=os.path.join(root, "build", "bin"),
-                        help="folder holding tamrel and kvoasm (default build/bin)")
+    harness.add_engine_options(parser)
     parser.add_argument("--statements", type=int, default=50000)
     parser.add_argument("--chunk", type=int, default=1250,
                         help="statements per overlay / function (default 1250)")
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--lua", default=None, help="the Lua 5.4 interpreter (default lua5.4)")
-    parser.add_argument("--python", default=None,
-                        help="the Python 3 interpreter (default /usr/bin/python3)")
-    parser.add_argument("--keep", default=None, metavar="DIR",
-                        help="generate into DIR and keep it (default: a temporary folder)")
-    parser.add_argument("--no-check", action="store_true",
-                        help="skip the run that checks every engine's results")
     args = parser.parse_args(argv)
     max_chunk = (MAX_CODE_WORDS - 5) // STATEMENT_WORDS
     if not 1 <= args.chunk <= max_chunk:
@@ -339,15 +274,7 @@ def parse_args(argv):
 
 def main(argv):
     args = parse_args(argv)
-    tools = {
-        "tamrel": os.path.abspath(os.path.join(args.bin, "tamrel")),
-        "kvoasm": os.path.abspath(os.path.join(args.bin, "kvoasm")),
-        "lua": args.lua or find_tool("lua5.4"),
-        "python": args.python or default_python(),
-    }
-    for t in ("tamrel", "kvoasm"):
-        if not os.access(tools[t], os.X_OK):
-            sys.exit("expr_bench: %s not found (build first: scripts/build)" % tools[t])
+    tools = harness.engine_tools(args, "expr_bench")
 
     statements = make_statements(args.statements, args.seed)
     parts = chunks(statements, args.chunk)
@@ -370,7 +297,7 @@ def main(argv):
     ops = OPS_PER_STATEMENT * len(statements)
     print("expr: %d statements of (a + b) * c - d > e with constants, in %d overlays / "
           "functions of up to %d" % (len(statements), len(parts), args.chunk))
-    print("peers: %s, %s" % (version(tools["lua"], "-v"), version(tools["python"], "--version")))
+    print(harness.peers_line(tools))
     if not args.no_check:
         print("results: every engine's %d comparisons checked before timing" % len(statements))
     print("timing: wall time of the whole process, median of %d runs after %d warm-up "
@@ -386,12 +313,6 @@ def main(argv):
     print(harness.report(against_scaffold, work=ops, baseline_label="scaffold",
                          execution_label="statements", show_whole=False))
     return 0
-
-
-def version(tool, flag):
-    proc = subprocess.run([tool, flag], capture_output=True, text=True, check=False)
-    text = (proc.stdout or proc.stderr).strip().split("\n")[0]
-    return " ".join(text.split()[:2]) if text else tool
 
 
 if __name__ == "__main__":

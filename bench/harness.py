@@ -13,7 +13,8 @@ start-up and tear-down are then taken off: execution = median - baseline,
 and rates are computed from that. The first engine is ours; ratios are
 peer / ours, so a ratio above 1 means ours is faster.
 
-Used as a module by the benchmarks of bench/, or alone:
+Used as a module by the benchmarks of bench/ (with the helpers that build
+every engine's program and report stated targets), or alone:
 
   harness.py [-r N] [-w N] [--cpu N] NAME=COMMAND [NAME=COMMAND ...]
              [--baseline NAME=COMMAND ...]
@@ -23,11 +24,14 @@ Python 3 standard library only.
 """
 
 import argparse
+import fractions
 import os
 import shlex
+import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -200,6 +204,243 @@ def report(figures, work=None, work_unit="ops", baseline_label="baseline",
         out.append(format_table(header, ratio_rows))
         out.append("(peer time / ours: above 1 means ours is faster)")
     return "\n".join(out)
+
+
+# --- The engines' programs --------------------------------------------------
+# A benchmark generates one program per engine and times it compiled: ours as
+# an overlay assembled by kvoasm, Lua as stripped bytecode (string.dump) and
+# Python as a .pyc compiled by the peer interpreter itself. Sources are kept
+# out of the run folders: an overlay call looks its file up in the current
+# folder, and the look-up reads the folder.
+
+ENGINES = ("ours", "lua", "python")
+# What each engine runs for its start-up baseline.
+EMPTY_PROGRAM = {"ours": "  end\n", "lua": "", "python": ""}
+
+LUA_DUMP = """local f = assert(loadfile(arg[1]))
+local out = assert(io.open(arg[2], "wb"))
+out:write(string.dump(f, true))
+out:close()
+"""
+
+
+def write(path, text):
+    with open(path, "w", encoding="ascii") as f:
+        f.write(text)
+
+
+def assemble(kvoasm, src, run, name, text):
+    """Writes src/name.kvoasm and assembles it into run/NAME.KVO."""
+    source = os.path.join(src, name.lower() + ".kvoasm")
+    write(source, text)
+    subprocess.run([kvoasm, source, "-o", os.path.join(run, name.upper() + ".KVO")], check=True)
+
+
+def compile_lua(lua, src, run, name, text):
+    """Writes src/name.lua and dumps its bytecode, stripped, into run/name.luac."""
+    dumper = os.path.join(src, "dump.lua")
+    if not os.path.exists(dumper):
+        write(dumper, LUA_DUMP)
+    source = os.path.join(src, name + ".lua")
+    write(source, text)
+    subprocess.run([lua, dumper, source, os.path.join(run, name + ".luac")], check=True)
+
+
+def compile_python(python, src, run, name, text):
+    """Writes src/name.py and compiles it into run/name.pyc."""
+    source = os.path.join(src, name + ".py")
+    write(source, text)
+    # Compiled by the peer interpreter itself, so the .pyc matches its version.
+    subprocess.run([python, "-c", "import py_compile, sys; "
+                    "py_compile.compile(sys.argv[1], cfile=sys.argv[2], doraise=True)",
+                    source, os.path.join(run, name + ".pyc")], check=True)
+
+
+def engine_argv(tools, engine, program):
+    """The command that runs `program` ("prog" or "empty") of an engine, from
+    its run folder: ours MAIN.KVO / EMPTY.KVO, prog.luac, prog.pyc."""
+    if engine == "ours":
+        return [tools["tamrel"], "--headless", "MAIN.KVO" if program == "prog" else "EMPTY.KVO"]
+    if engine == "lua":
+        return [tools["lua"], program + ".luac"]
+    return [tools["python"], program + ".pyc"]
+
+
+def find_tool(name, who):
+    path = shutil.which(name)
+    if not path:
+        sys.exit("%s: %s not found (scripts/setup installs it)" % (who, name))
+    return path
+
+
+def default_python(who):
+    # The system interpreter: a version manager's shim on PATH would add its
+    # own start-up to every run.
+    if os.access("/usr/bin/python3", os.X_OK):
+        return "/usr/bin/python3"
+    return find_tool("python3", who)
+
+
+def version(tool, flag):
+    """The first two words the tool prints, e.g. Lua 5.4.4."""
+    proc = subprocess.run([tool, flag], capture_output=True, text=True, check=False)
+    text = (proc.stdout or proc.stderr).strip().split("\n")[0]
+    return " ".join(text.split()[:2]) if text else tool
+
+
+def add_engine_options(parser):
+    """The options of the benchmarks that run ours against Lua and Python."""
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser.add_argument("--bin", default=os.path.join(root, "build", "bin"),
+                        help="folder holding tamrel and kvoasm (default build/bin)")
+    parser.add_argument("--lua", default=None, help="the Lua 5.4 interpreter (default lua5.4)")
+    parser.add_argument("--python", default=None,
+                        help="the Python 3 interpreter (default /usr/bin/python3)")
+    parser.add_argument("--keep", default=None, metavar="DIR",
+                        help="generate into DIR and keep it (default: a temporary folder)")
+    parser.add_argument("--no-check", action="store_true",
+                        help="skip the run that checks every engine's results")
+
+
+def engine_tools(args, who):
+    """{tamrel, kvoasm, lua, python}: the programs the options name; exits
+    when ours are not built."""
+    tools = {
+        "tamrel": os.path.abspath(os.path.join(args.bin, "tamrel")),
+        "kvoasm": os.path.abspath(os.path.join(args.bin, "kvoasm")),
+        "lua": args.lua or find_tool("lua5.4", who),
+        "python": args.python or default_python(who),
+    }
+    for t in ("tamrel", "kvoasm"):
+        if not os.access(tools[t], os.X_OK):
+            sys.exit("%s: %s not found (build first: scripts/build)" % (who, tools[t]))
+    return tools
+
+
+def peers_line(tools):
+    return "peers: %s, %s" % (version(tools["lua"], "-v"), version(tools["python"], "--version"))
+
+
+# --- Stated targets ---------------------------------------------------------
+
+class Target:
+    """A goal for ours against one peer, on execution time: ours takes at most
+    `factor` times the peer's time, or less than it when `strict` (factor 1
+    and strict: faster than the peer)."""
+
+    def __init__(self, text, peer, factor=1.0, strict=True):
+        self.text = text
+        self.peer = peer
+        self.factor = factor
+        self.strict = strict
+
+    def met(self, ours, peer):
+        """True or False, or None when a figure is missing."""
+        times = ratio(ours, peer)
+        if times is None:
+            return None
+        return times < self.factor if self.strict else times <= self.factor
+
+
+def report_targets(figures, targets):
+    """One row per target: our execution time as a multiple of the peer's,
+    the bound, and whether it is met."""
+    by_name = {f.name: f for f in figures}
+    ours = figures[0]
+    rows = []
+    for t in targets:
+        peer = by_name[t.peer]
+        verdict = t.met(ours.execution, peer.execution)
+        rows.append([t.text, x(ratio(ours.execution, peer.execution)),
+                     ("below " if t.strict else "at most ") + x(t.factor),
+                     {True: "met", False: "NOT met", None: "-"}[verdict]])
+    header = ["target", "ours / peer", "needs", "result"]
+    return "\n".join([format_table(header, rows),
+                      "(ours time / peer time, on execution: below 1 means ours is faster)"])
+
+
+# --- Benchmarks of one program per engine ----------------------------------
+
+def build_programs(tools, work, sources):
+    """Builds every engine's program from {engine: source text}, and its empty
+    program, under work/; returns {engine: run folder}."""
+    runs = {}
+    for engine in ENGINES:
+        src = os.path.join(work, "src", engine)
+        run = os.path.join(work, "run", engine)
+        os.makedirs(src, exist_ok=True)
+        os.makedirs(run, exist_ok=True)
+        for name, text in (("prog", sources[engine]), ("empty", EMPTY_PROGRAM[engine])):
+            if engine == "ours":
+                assemble(tools["kvoasm"], src, run, "main" if name == "prog" else name, text)
+            elif engine == "lua":
+                compile_lua(tools["lua"], src, run, name, text)
+            else:
+                compile_python(tools["python"], src, run, name, text)
+        runs[engine] = run
+    return runs
+
+
+def printed_number(text):
+    """The one number a program printed, exactly, or None."""
+    try:
+        return fractions.Fraction(text.strip())
+    except (ValueError, ZeroDivisionError):
+        return None
+
+
+def check_printed(tools, runs, want):
+    """Runs every engine's program once; each must print the number `want`
+    and nothing else. Returns the engines that did not."""
+    bad = []
+    for engine, run in runs.items():
+        argv = engine_argv(tools, engine, "prog")
+        if engine == "ours":
+            argv.insert(2, "--echo")
+        proc = subprocess.run(argv, cwd=run, stdin=subprocess.DEVNULL,
+                              capture_output=True, check=False)
+        got = proc.stdout.decode("latin-1")
+        if proc.returncode != 0 or printed_number(got) != want:
+            bad.append("%s (status %d, printed %r)" % (engine, proc.returncode, got.strip()[:40]))
+    return bad
+
+
+def run_program_bench(who, args, sources, want, title, definition, ops, targets):
+    """Builds, checks and times one program per engine and prints the figures
+    against each engine's empty program, the ratios and the targets. `want`
+    is the number every program prints at its end; `ops` the work units of
+    one run. Returns the exit status."""
+    tools = engine_tools(args, who)
+    work = args.keep or tempfile.mkdtemp(prefix=who + ".")
+    try:
+        runs = build_programs(tools, work, sources)
+        if not args.no_check:
+            bad = check_printed(tools, runs, want)
+            if bad:
+                sys.exit("%s: wrong results from %s" % (who, ", ".join(bad)))
+        engines = [Engine(e, engine_argv(tools, e, "prog"), engine_argv(tools, e, "empty"), runs[e])
+                   for e in ENGINES]
+        figures = compare(engines, args.repetitions, args.warmup, args.cpu)
+    except (CommandFailed, subprocess.CalledProcessError) as e:
+        sys.exit("%s: %s" % (who, e))
+    finally:
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
+
+    print(title)
+    print(peers_line(tools))
+    if not args.no_check:
+        print("results: every engine printed %s at its end, checked before timing" % want)
+    print("timing: wall time of the whole process, median of %d runs after %d warm-up "
+          "round(s), all programs interleaved" % (args.repetitions, args.warmup))
+    print(definition)
+    print("     %d ops in all; Mops/s = ops / (median - baseline)" % ops)
+    print()
+    print("baseline = the engine running an empty program; execution = median - baseline")
+    print(report(figures, work=ops))
+    print()
+    print(report_targets(figures, targets))
+    return 0
 
 
 def parse_named(text):
