@@ -1,14 +1,17 @@
 // Fuzz target: any bytes as an overlay file, loaded and run for a bounded
-// number of statements. Loading must fail cleanly or run; running must end
+// number of statements with every statement and function registered. Loading must fail cleanly or run; running must end
 // through the recovery point or the program's end, never by a crash.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "db/file_table.h"
-#include "interp/core_commands.h"
+#include "interp/function_table.h"
 #include "interp/machine.h"
 #include "platform/memory_file_system.h"
+#include "print/output.h"
+#include "shell/registry.h"
+#include "ui/console.h"
 
 namespace {
 
@@ -40,10 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)fs.WriteFile("/FUZZ.KVO", std::string_view(reinterpret_cast<const char*>(data), size));
   kr::db::FileTable files(fs);
   files.Build(20);
-  kr::interp::CommandTable commands;
-  commands.Register(kr::interp::CoreCommands());
+  // Every statement and function the program has, as tamrel wires them.
+  static const kr::interp::CommandTable commands = kr::shell::BuildCommandTable();
+  static const kr::interp::FunctionTable functions = kr::shell::BuildFunctionTable();
   FuzzFrontend frontend;
   kr::interp::Machine m(files, frontend, commands);
+  kr::ui::Console console(kr::ui::ConsoleOptions{});
+  kr::print::Output output(console, m.settings);
+  m.host.console = &console;
+  m.host.output = &output;
+  m.functions = &functions;
   m.statement_budget = 2000;
   try {
     m.RunProgram("\\FUZZ.KVO");
