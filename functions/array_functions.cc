@@ -8,7 +8,7 @@
 #include "base/run_error.h"
 #include "core/field_entry.h"
 #include "interp/machine.h"
-#include "memvars/memvar_errors.h"
+#include "base/error_code.h"
 #include "memvars/variable_store.h"
 
 namespace kr::functions {
@@ -23,13 +23,13 @@ constexpr int T(Tag t) { return static_cast<int>(t); }
 
 FieldEntry& TakeArray(Machine& m) {
   FieldEntry& d = interp::TakeVariable(m);
-  if (d.type != T(Tag::kArray)) Raise(memvars::kErrNotAnArray);
+  if (d.type != T(Tag::kArray)) Raise(err::kNotAnArray);
   return d;
 }
 
 // ACOPY and AFILL work on one dimension only.
 void NeedOneDimension(const FieldEntry& array) {
-  if (array.dimensions() == 2) Raise(memvars::kErrSubscriptRange);
+  if (array.dimensions() == 2) Raise(err::kSubscriptRange);
 }
 
 int ElementCount(const FieldEntry& array) { return static_cast<int>(array.elements.size()); }
@@ -51,7 +51,7 @@ Span TakeSpan(Machine& m, const Args& args, int start_position) {
 int CheckRange(const FieldEntry& array, int start, std::optional<int> count) {
   int n = ElementCount(array);
   int c = count ? *count : n - start + 1;
-  if (start < 1 || start > n || c < 0 || c > n - start + 1) Raise(memvars::kErrSubscriptRange);
+  if (start < 1 || start > n || c < 0 || c > n - start + 1) Raise(err::kSubscriptRange);
   return c;
 }
 
@@ -63,7 +63,7 @@ void CopyElement(memvars::VariableStore& store, const FieldEntry& from, FieldEnt
   if (buffered) {
     const memvars::TextSpace& space = store.text();
     if (space.used() - to.text_bytes + memvars::TextSpace::BlockBytes(from.width) > space.usable())
-      Raise(memvars::kErrTextSpaceFull);
+      Raise(err::kTextSpaceFull);
   }
   store.FreeData(to);
   if (buffered) (void)store.ReserveText(to, from.width);  // it fits: checked above

@@ -18,6 +18,8 @@
 #include <span>
 #include <string_view>
 
+#include "base/error_code.h"
+
 #include "core/eval_stack.h"
 
 namespace kr {
@@ -30,9 +32,9 @@ class Machine;
 
 // Error numbers of the call protocol.
 namespace fn_err {
-inline constexpr int kTooFewArguments = 104;  // a count below the required arguments
-inline constexpr int kTooManyArguments = 77;  // a count above required + optional
-inline constexpr int kNotAVariable = 110;     // take variable met another kind of value
+inline constexpr int kTooFewArguments = err::kNotALogicalOperand;  // a count below the required
+inline constexpr int kTooManyArguments = err::kTooManyArguments;  // a count above required + optional
+inline constexpr int kNotAVariable = err::kKindMismatch;  // take variable met another kind of value
 }  // namespace fn_err
 
 // The place that variable diagnostics ("Var:...") name for a function's

@@ -9,7 +9,7 @@
 #include "core/overlay_format.h"
 #include "interp/machine.h"
 #include "memvars/arrays.h"
-#include "memvars/memvar_errors.h"
+#include "base/error_code.h"
 #include "memvars/name_lookup.h"
 
 namespace kr::interp {
@@ -96,7 +96,7 @@ Reference PopReference(Machine& m, int wrong_tag, int proc, bool create) {
     Result<FieldEntry*> made = memvars::CreateByName(m.vars, name);
     if (made.ok())
       ref.d = made.value();
-    else if (made.status().code() != memvars::kErrKindMismatch)
+    else if (made.status().code() != err::kKindMismatch)
       RaiseIfError(made.status());
   }
   if (ref.d == nullptr) RaiseVariable(m, -1, nullptr, proc, err::kVariableNotFound);

@@ -11,7 +11,7 @@
 #include "interp/variable_access.h"
 #include "memvars/arrays.h"
 #include "memvars/assign.h"
-#include "memvars/memvar_errors.h"
+#include "base/error_code.h"
 #include "memvars/name_lookup.h"
 
 namespace kr::interp {
@@ -56,7 +56,7 @@ FieldEntry* PopMemvar(Machine& m, bool create) {
   }
   if (v.tag != Tag::kName) Raise(err::kVariableExpected);
   memvars::ParsedName name = memvars::ParseName(v.text);
-  if (name.area != -1 && name.area != kMemvarSlot) Raise(memvars::kErrKindMismatch);
+  if (name.area != -1 && name.area != kMemvarSlot) Raise(err::kKindMismatch);
   FieldEntry* d = m.vars.FindMemvar(name.name);
   if (d != nullptr || !create) return d;
   Result<FieldEntry*> made = m.vars.Create(name.name, kNoOwner);
@@ -84,7 +84,7 @@ void MakeDeclared(Machine& m, std::uint16_t index, FieldEntry* d, bool is_public
 int Public(Machine& m) {
   int n = m.stack.PopInteger();
   for (int i = 0; i < n; ++i) {
-    std::uint16_t index = PopSymbol(m, memvars::kErrKindMismatch);
+    std::uint16_t index = PopSymbol(m, err::kKindMismatch);
     FieldEntry* d = MemvarOfSymbol(m, index);
     MakeDeclared(m, index, d != nullptr ? d : CreateForSymbol(m, index), true);
   }
@@ -95,7 +95,7 @@ int Public(Machine& m) {
 int Private(Machine& m) {
   int n = m.stack.PopInteger();
   for (int i = 0; i < n; ++i) {
-    std::uint16_t index = PopSymbol(m, memvars::kErrKindMismatch);
+    std::uint16_t index = PopSymbol(m, err::kKindMismatch);
     MakeDeclared(m, index, CreateForSymbol(m, index), false);
   }
   return kContinue;
@@ -104,7 +104,7 @@ int Private(Machine& m) {
 // The parameter statement: a reference above a value; a new private
 // variable takes the value, or, for a Pointer, refers to its target.
 int CreateWithValue(Machine& m) {
-  std::uint16_t index = PopSymbol(m, memvars::kErrKindMismatch);
+  std::uint16_t index = PopSymbol(m, err::kKindMismatch);
   Value v = m.stack.Pop();
   bool usable = (v.tag >= Tag::kInteger && v.tag <= Tag::kCharacter) || v.tag == Tag::kPointer;
   if (!usable) RaiseVariable(m, index, nullptr, kPlaceParameter, err::kUnusableType);
@@ -213,7 +213,7 @@ void StoreByAssign(Machine& m, FieldEntry* d, const StoredValue& s) {
   if (d->is_memvar() && d->type != T(s.value.tag))
     RaiseIfError(memvars::SetType(m.vars, *d, T(s.value.tag), s.length, m.settings[kDecimals]));
   Status st = memvars::Assign(m.vars, *d, v, memvars::ValueLength(v), AssignContextOf(m));
-  if (st.code() != memvars::kErrInvalidDateText && st.code() != memvars::kErrWrongKind)
+  if (st.code() != err::kInvalidDateText && st.code() != err::kWrongKind)
     RaiseIfError(st);
 }
 
@@ -272,11 +272,11 @@ int Dec(Machine& m) { return StepAll(m, -1); }
 // `stmtMode` set) the columns.
 int Declare(Machine& m) {
   FieldEntry* d = PopMemvar(m, true);
-  if (!memvars::CanBecomeArray(*d)) Raise(memvars::kErrCannotBecomeArray);
+  if (!memvars::CanBecomeArray(*d)) Raise(err::kCannotBecomeArray);
   bool two = m.regs.stmt_mode != 0;
   int columns = two ? m.stack.PopInteger() : 0;
   int rows = m.stack.PopInteger();
-  if (two && columns < 1) Raise(memvars::kErrSubscriptRange);
+  if (two && columns < 1) Raise(err::kSubscriptRange);
   RaiseIfError(memvars::Declare(m.vars, *d, rows, columns));
   return kContinue;
 }
@@ -362,7 +362,7 @@ void StoreResult(Machine& m, int kind, int length, const Value& value) {
   Value v = TypedResult(m, kind, length, value, index, d);
   if (d->element || !d->is_memvar()) {
     Status st = memvars::Assign(m.vars, *d, v, memvars::ValueLength(v), AssignContextOf(m));
-    if (st.code() != memvars::kErrInvalidDateText && st.code() != memvars::kErrWrongKind)
+    if (st.code() != err::kInvalidDateText && st.code() != err::kWrongKind)
       RaiseIfError(st);
     return;
   }

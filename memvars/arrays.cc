@@ -1,7 +1,7 @@
 #include "memvars/arrays.h"
 
 #include "core/value.h"
-#include "memvars/memvar_errors.h"
+#include "base/error_code.h"
 
 namespace kr::memvars {
 
@@ -12,11 +12,11 @@ bool CanBecomeArray(const FieldEntry& d) {
 }
 
 Status Declare(VariableStore& store, FieldEntry& d, int rows, int columns) {
-  if (!CanBecomeArray(d)) return Status::Error(kErrCannotBecomeArray);
+  if (!CanBecomeArray(d)) return Status::Error(err::kCannotBecomeArray);
   bool two = columns != 0;
-  if (rows < 1 || (two && columns < 1)) return Status::Error(kErrSubscriptRange);
+  if (rows < 1 || (two && columns < 1)) return Status::Error(err::kSubscriptRange);
   long long count = two ? static_cast<long long>(rows) * columns : rows;
-  if (count > kMaxElements) return Status::Error(kErrArrayTooLarge);
+  if (count > kMaxElements) return Status::Error(err::kArrayTooLarge);
 
   store.FreeData(d);
   d.type = static_cast<std::uint8_t>(Tag::kArray);
@@ -33,10 +33,10 @@ Status Declare(VariableStore& store, FieldEntry& d, int rows, int columns) {
 }
 
 Result<FieldEntry*> Element(FieldEntry& array, int row, int column) {
-  if (array.type != static_cast<int>(Tag::kArray)) return Status::Error(kErrNotAnArray);
+  if (array.type != static_cast<int>(Tag::kArray)) return Status::Error(err::kNotAnArray);
   bool two = array.dimensions() == 2;
-  if (row < 1 || row > array.rows()) return Status::Error(kErrSubscriptRange);
-  if (two && (column < 1 || column > array.columns())) return Status::Error(kErrSubscriptRange);
+  if (row < 1 || row > array.rows()) return Status::Error(err::kSubscriptRange);
+  if (two && (column < 1 || column > array.columns())) return Status::Error(err::kSubscriptRange);
   std::size_t n = two ? static_cast<std::size_t>(row - 1) * array.columns() + (column - 1)
                       : static_cast<std::size_t>(row - 1);
   return &array.elements[n];

@@ -4,7 +4,7 @@
 
 #include "core/value.h"
 #include "memvars/assign.h"
-#include "memvars/memvar_errors.h"
+#include "base/error_code.h"
 
 namespace kr::memvars {
 namespace {
@@ -27,13 +27,13 @@ TEST_F(ArrayTest, AtMost1409Elements) {
     int rows, columns, error;
   } cases[] = {
       {1409, 0, 0},
-      {1410, 0, kErrArrayTooLarge},
-      {40, 40, kErrArrayTooLarge},
+      {1410, 0, err::kArrayTooLarge},
+      {40, 40, err::kArrayTooLarge},
       {1, 1409, 0},
       {4, 5, 0},
-      {0, 0, kErrSubscriptRange},
-      {3, -1, kErrSubscriptRange},
-      {-2, 0, kErrSubscriptRange},
+      {0, 0, err::kSubscriptRange},
+      {3, -1, err::kSubscriptRange},
+      {-2, 0, err::kSubscriptRange},
   };
   for (const Case& c : cases) {
     FieldEntry& d = Make();
@@ -69,18 +69,18 @@ TEST_F(ArrayTest, SubscriptsOutsideTheDimensionsAreRefused) {
     int row, column, error;
   } cases[] = {
       {&two, 4, 5, 0},
-      {&two, 0, 1, kErrSubscriptRange},
-      {&two, 5, 1, kErrSubscriptRange},
-      {&two, 1, 6, kErrSubscriptRange},
-      {&two, 1, 0, kErrSubscriptRange},
+      {&two, 0, 1, err::kSubscriptRange},
+      {&two, 5, 1, err::kSubscriptRange},
+      {&two, 1, 6, err::kSubscriptRange},
+      {&two, 1, 0, err::kSubscriptRange},
       {&one, 3, 99, 0},
-      {&one, 4, 1, kErrSubscriptRange},
+      {&one, 4, 1, err::kSubscriptRange},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Element(*c.array, c.row, c.column).status().code(), c.error)
         << c.row << "," << c.column;
   FieldEntry& plain = *store_.Create("C", kNoOwner).value();
-  EXPECT_EQ(Element(plain, 1, 0).status().code(), kErrNotAnArray);
+  EXPECT_EQ(Element(plain, 1, 0).status().code(), err::kNotAnArray);
 }
 
 TEST_F(ArrayTest, OnlyUntypedOrSimpleMemoryVariablesBecomeArrays) {
@@ -89,14 +89,14 @@ TEST_F(ArrayTest, OnlyUntypedOrSimpleMemoryVariablesBecomeArrays) {
   v.tag = Tag::kCharacter;
   v.text = "abc";
   ASSERT_TRUE(StoreValue(store_, text, v, 0).ok());
-  EXPECT_EQ(Declare(store_, text, 2, 0).code(), kErrCannotBecomeArray);
+  EXPECT_EQ(Declare(store_, text, 2, 0).code(), err::kCannotBecomeArray);
   FieldEntry& twice = Make();
   ASSERT_TRUE(Declare(store_, twice, 2, 0).ok());
-  EXPECT_EQ(Declare(store_, twice, 2, 0).code(), kErrCannotBecomeArray);
+  EXPECT_EQ(Declare(store_, twice, 2, 0).code(), err::kCannotBecomeArray);
   FieldEntry field;
   field.area = 2;
   field.type = static_cast<std::uint8_t>(Tag::kNumeric);
-  EXPECT_EQ(Declare(store_, field, 2, 0).code(), kErrCannotBecomeArray);
+  EXPECT_EQ(Declare(store_, field, 2, 0).code(), err::kCannotBecomeArray);
   FieldEntry& number = Make();
   v.tag = Tag::kNumeric;
   v.number = 3;

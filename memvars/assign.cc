@@ -7,7 +7,7 @@
 #include "core/date_text.h"
 #include "core/number_format.h"
 #include "core/text_value.h"
-#include "memvars/memvar_errors.h"
+#include "base/error_code.h"
 
 namespace kr::memvars {
 namespace {
@@ -75,16 +75,16 @@ Status Convert(VariableStore& store, FieldEntry& d, const Value& v, int length,
       else if (text)
         d.word = IsTrueLetter(v.text) ? 1 : 0;
       else
-        return Status::Error(kErrWrongKind);
+        return Status::Error(err::kWrongKind);
       return Status::Ok();
     case T(Tag::kDate): {
       if (v.tag == Tag::kDate) {
         d.date = v.date;
         return Status::Ok();
       }
-      if (!text) return Status::Error(kErrWrongKind);
+      if (!text) return Status::Error(err::kWrongKind);
       std::optional<std::int32_t> day = ParseDateText(v.text, c.date_style);
-      if (!day) return Status::Error(kErrInvalidDateText);
+      if (!day) return Status::Error(err::kInvalidDateText);
       d.date = *day;
       return Status::Ok();
     }
@@ -96,10 +96,10 @@ Status Convert(VariableStore& store, FieldEntry& d, const Value& v, int length,
       else if (text)
         d.number = TextToNumber(v.text);
       else
-        return Status::Error(kErrWrongKind);
+        return Status::Error(err::kWrongKind);
       return Status::Ok();
     case T(Tag::kCharacter): {
-      if (v.tag == Tag::kExpression) return Status::Error(kErrWrongKind);
+      if (v.tag == Tag::kExpression) return Status::Error(err::kWrongKind);
       // Kept as the text has it: a number becomes its 17-wide text, of which
       // a narrow variable keeps the leading characters.
       std::string s = AsText(v, c);
@@ -109,10 +109,10 @@ Status Convert(VariableStore& store, FieldEntry& d, const Value& v, int length,
       return Status::Ok();
     }
     case T(Tag::kExpression):
-      if (v.tag != Tag::kExpression) return Status::Error(kErrWrongKind);
+      if (v.tag != Tag::kExpression) return Status::Error(err::kWrongKind);
       return StoreBlock(store, d, v.block);
     default:
-      return Status::Error(kErrWrongKind);
+      return Status::Error(err::kWrongKind);
   }
 }
 
@@ -140,13 +140,13 @@ int ValueLength(const Value& v) {
 }
 
 Status SetType(VariableStore& store, FieldEntry& d, int type, int length, int decimals) {
-  if (!d.is_memvar()) return Status::Error(kErrKindMismatch);
+  if (!d.is_memvar()) return Status::Error(err::kKindMismatch);
   if (Buffered(type)) {
     int capacity = std::max(length, 0);
     if (d.type == type) capacity = std::max<int>(capacity, d.width);
     const TextSpace& space = store.text();
     if (space.used() - d.text_bytes + TextSpace::BlockBytes(capacity) > space.usable())
-      return Status::Error(kErrTextSpaceFull);
+      return Status::Error(err::kTextSpaceFull);
     if (d.type != type) store.FreeData(d);
     (void)store.ReserveText(d, capacity);  // it fits: checked above
     d.width = static_cast<std::uint16_t>(capacity);
@@ -214,7 +214,7 @@ Status Assign(VariableStore& store, FieldEntry& d, const Value& v, int length,
     memo_as_text.text = v.text;
     value = &memo_as_text;
   }
-  if (!Assignable(value->tag)) return Status::Error(kErrWrongKind);
+  if (!Assignable(value->tag)) return Status::Error(err::kWrongKind);
 
   Status s;
   if (t->type == kTypeUnassigned)
@@ -241,7 +241,7 @@ Status Step(VariableStore& store, FieldEntry& d, int delta) {
       v.tag = Tag::kDate;
       v.date = t->date + delta;
     } else {
-      return Status::Error(kErrKindMismatch);
+      return Status::Error(err::kKindMismatch);
     }
     return store.fields().AssignField(*t, v, ValueLength(v));
   }
@@ -263,7 +263,7 @@ Status Step(VariableStore& store, FieldEntry& d, int delta) {
       t->number += delta;
       break;
     default:
-      return Status::Error(kErrKindMismatch);
+      return Status::Error(err::kKindMismatch);
   }
   t->flags |= kFlagChanged;
   return Status::Ok();

@@ -7,7 +7,7 @@
 
 #include "base/error_code.h"
 #include "core/date_text.h"
-#include "memvars/memvar_errors.h"
+#include "base/error_code.h"
 
 namespace kr::memvars {
 namespace {
@@ -119,14 +119,14 @@ TEST_F(AssignTest, TheTextSpaceIsABudgetThatReleasesGiveBack) {
   FieldEntry* v[4];
   for (int i = 0; i < 3; ++i) v[i] = &MakeTyped(Text(hundred));
   v[3] = &Make();
-  EXPECT_EQ(StoreValue(store_, *v[3], Text(hundred), 0).code(), kErrTextSpaceFull);
+  EXPECT_EQ(StoreValue(store_, *v[3], Text(hundred), 0).code(), err::kTextSpaceFull);
   EXPECT_EQ(v[3]->type, kTypeUnassigned);  // unchanged
   ASSERT_TRUE(store_.ReleaseOne(*v[1]).ok());
   // The room of a released variable in the middle is usable again.
   ASSERT_TRUE(StoreValue(store_, *v[3], Text(hundred), 0).ok());
   EXPECT_EQ(store_.text().used(), 3 * 108);
   // Growing a buffer counts only the difference.
-  EXPECT_EQ(StoreValue(store_, *v[0], Text(std::string(170, 'y')), 0).code(), kErrTextSpaceFull);
+  EXPECT_EQ(StoreValue(store_, *v[0], Text(std::string(170, 'y')), 0).code(), err::kTextSpaceFull);
   EXPECT_EQ(v[0]->text, hundred);
   ASSERT_TRUE(StoreValue(store_, *v[0], Text(std::string(160, 'y')), 0).ok());
 }
@@ -135,7 +135,7 @@ TEST_F(AssignTest, SetTypeNeverTouchesATableField) {
   FieldEntry field;
   field.area = 3;
   field.type = T(Tag::kNumeric);
-  EXPECT_EQ(SetType(store_, field, T(Tag::kCharacter), 5, 0).code(), kErrKindMismatch);
+  EXPECT_EQ(SetType(store_, field, T(Tag::kCharacter), 5, 0).code(), err::kKindMismatch);
   EXPECT_EQ(field.type, T(Tag::kNumeric));
 }
 
@@ -198,15 +198,15 @@ INSTANTIATE_TEST_SUITE_P(
                                   T(Tag::kLogical), "T"},
                       ConvertCase{"Logical from other letters", Log(true), 0, Text("no"), 0,
                                   T(Tag::kLogical), "F"},
-                      ConvertCase{"Logical refuses a number", Log(true), 0, Num(1), kErrWrongKind,
+                      ConvertCase{"Logical refuses a number", Log(true), 0, Num(1), err::kWrongKind,
                                   T(Tag::kLogical), "T"},
                       ConvertCase{"Date from its text", Day(5), 0, Text("03/15/91"), 0,
                                   T(Tag::kDate), std::to_string(Mar15_91())},
                       ConvertCase{"Date keeps its value on a bad text", Day(5), 0, Text("13/45/91"),
-                                  kErrInvalidDateText, T(Tag::kDate), "5"},
+                                  err::kInvalidDateText, T(Tag::kDate), "5"},
                       ConvertCase{"Numeric from decimal text", Num(1), 0, Text("12.5abc"), 0,
                                   T(Tag::kNumeric), "12.500000/2"},
-                      ConvertCase{"Numeric refuses a date", Num(1), 0, Day(3), kErrWrongKind,
+                      ConvertCase{"Numeric refuses a date", Num(1), 0, Day(3), err::kWrongKind,
                                   T(Tag::kNumeric), "1.000000/2"},
                       ConvertCase{"Character from a Logical", Text("abc"), 3, Log(true), 0,
                                   T(Tag::kCharacter), "Y"},
@@ -246,7 +246,7 @@ TEST_F(AssignTest, FieldsAreAssignedByTheirTableWithoutATypeChange) {
   EXPECT_EQ(tables.loads, 1);
   EXPECT_EQ(field.type, T(Tag::kNumeric));
   field.type = T(Tag::kCharacter);
-  EXPECT_EQ(Step(store_, field, 1).code(), kErrKindMismatch);
+  EXPECT_EQ(Step(store_, field, 1).code(), err::kKindMismatch);
   store_.set_fields(nullptr);
   EXPECT_EQ(Assign(store_, field, Text("x"), 1, context_).code(), err::kWorkAreaTable);
 }
@@ -261,8 +261,8 @@ TEST_F(AssignTest, StepsChangeByOneAndIntegersOverflowIntoNumeric) {
       {Int(-32768), -1, 0, T(Tag::kNumeric), "-32769.000000/0"},
       {Num(1.5), -1, 0, T(Tag::kNumeric), "0.500000/2"},
       {Day(100), 1, 0, T(Tag::kDate), "101"},
-      {Text("abc"), 1, kErrKindMismatch, T(Tag::kCharacter), "abc"},
-      {Log(true), -1, kErrKindMismatch, T(Tag::kLogical), "T"},
+      {Text("abc"), 1, err::kKindMismatch, T(Tag::kCharacter), "abc"},
+      {Log(true), -1, err::kKindMismatch, T(Tag::kLogical), "T"},
   };
   for (const Case& c : cases) {
     FieldEntry& d = MakeTyped(c.start);

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "memvars/memvar_errors.h"
+#include "base/error_code.h"
 
 namespace kr::memvars {
 namespace {
@@ -77,14 +77,14 @@ FieldEntry* FindByName(VariableStore& store, std::string_view text, int cur_area
 
 Result<FieldEntry*> FindMemvarFor(VariableStore& store, const SymbolRef& entry) {
   bool names_memvars = entry.unqualified || entry.area == kMemvarSlot;
-  if (!names_memvars) return Status::Error(kErrKindMismatch);
+  if (!names_memvars) return Status::Error(err::kKindMismatch);
   if (entry.resolved != nullptr && entry.resolved->is_memvar() && !entry.resolved->element)
     return entry.resolved;
   return store.FindMemvar(CanonicalName(entry.name));
 }
 
 Result<FieldEntry*> CreateFor(VariableStore& store, SymbolRef& entry, int index) {
-  if (!entry.unqualified && entry.area != kMemvarSlot) return Status::Error(kErrKindMismatch);
+  if (!entry.unqualified && entry.area != kMemvarSlot) return Status::Error(err::kKindMismatch);
   Result<FieldEntry*> d = store.Create(CanonicalName(entry.name), kNoOwner);
   if (!d.ok()) return d;
   entry.area = kMemvarSlot;
@@ -94,7 +94,7 @@ Result<FieldEntry*> CreateFor(VariableStore& store, SymbolRef& entry, int index)
 
 Result<FieldEntry*> CreateByName(VariableStore& store, std::string_view text) {
   ParsedName parsed = ParseName(text);
-  if (parsed.area != -1 && parsed.area != kMemvarSlot) return Status::Error(kErrKindMismatch);
+  if (parsed.area != -1 && parsed.area != kMemvarSlot) return Status::Error(err::kKindMismatch);
   return store.Create(parsed.name, kNoOwner);
 }
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "memvars/memvar_errors.h"
+#include "base/error_code.h"
 
 namespace kr::memvars {
 namespace {
@@ -132,9 +132,9 @@ TEST_F(LookupTest, MemoryVariableStatementsIgnoreFields) {
   EXPECT_EQ(FindMemvarFor(store_, e).value(), *made);
 
   SymbolRef other{"NAME", "", false, 2, nullptr};
-  EXPECT_EQ(FindMemvarFor(store_, other).status().code(), kErrKindMismatch);
-  EXPECT_EQ(CreateFor(store_, other, 2).status().code(), kErrKindMismatch);
-  EXPECT_EQ(CreateByName(store_, "B->NAME").status().code(), kErrKindMismatch);
+  EXPECT_EQ(FindMemvarFor(store_, other).status().code(), err::kKindMismatch);
+  EXPECT_EQ(CreateFor(store_, other, 2).status().code(), err::kKindMismatch);
+  EXPECT_EQ(CreateByName(store_, "B->NAME").status().code(), err::kKindMismatch);
   EXPECT_TRUE(CreateByName(store_, "m->name2").ok());
 }
 

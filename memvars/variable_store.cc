@@ -4,7 +4,7 @@
 
 #include "core/pattern.h"
 #include "core/value.h"
-#include "memvars/memvar_errors.h"
+#include "base/error_code.h"
 
 namespace kr::memvars {
 namespace {
@@ -45,7 +45,7 @@ FieldEntry* VariableStore::Follow(FieldEntry* d) const {
 
 Result<FieldEntry*> VariableStore::Create(std::string_view name, int owner) {
   if (count_ == capacity()) Compact();
-  if (count_ == capacity()) return Status::Error(kErrTooManyVariables);
+  if (count_ == capacity()) return Status::Error(err::kTooManyVariables);
   auto fresh = std::make_unique<FieldEntry>();
   FieldEntry* d = fresh.get();
   d->name = std::string(name.substr(0, kMaxNameLength));
@@ -111,11 +111,11 @@ void VariableStore::RemoveFromIndex(const FieldEntry& d) {
 }
 
 Status VariableStore::ReleaseOne(FieldEntry& d) {
-  if (d.element) return Status::Error(kErrWrongKind);
-  if (!d.is_memvar()) return Status::Error(kErrKindMismatch);
+  if (d.element) return Status::Error(err::kWrongKind);
+  if (!d.is_memvar()) return Status::Error(err::kKindMismatch);
   int at = count_ - 1;
   while (at >= 0 && slots_[at].get() != &d) --at;
-  if (at < 0) return Status::Error(kErrKindMismatch);
+  if (at < 0) return Status::Error(err::kKindMismatch);
   SetOwner(d, kNoOwner);
   RemoveFromIndex(d);
   Retire(d);

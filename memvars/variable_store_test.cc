@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/value.h"
-#include "memvars/memvar_errors.h"
+#include "base/error_code.h"
 #include "memvars/text_space.h"
 
 namespace kr::memvars {
@@ -96,10 +96,10 @@ TEST_F(StoreTest, OnlyMemoryVariablesCanBeReleasedOneByOne) {
   FieldEntry field;
   field.name = "F";
   field.area = 3;
-  EXPECT_EQ(store_.ReleaseOne(field).code(), kErrKindMismatch);
+  EXPECT_EQ(store_.ReleaseOne(field).code(), err::kKindMismatch);
   FieldEntry element;
   element.element = true;
-  EXPECT_EQ(store_.ReleaseOne(element).code(), kErrWrongKind);
+  EXPECT_EQ(store_.ReleaseOne(element).code(), err::kWrongKind);
 }
 
 TEST_F(StoreTest, PointersToReleasedVariablesLeadNowhere) {
@@ -181,7 +181,7 @@ TEST_F(StoreTest, FullSlotsAreCompactedAndSavedCountsFollowTheLiveSlots) {
   EXPECT_EQ(saved_, (std::vector<int>{2, 7}));
   EXPECT_EQ(store_.count(), 30);
   for (int i = 0; i < 2; ++i) Make("MORE");
-  EXPECT_EQ(store_.Create("FULL", kNoOwner).status().code(), kErrTooManyVariables);
+  EXPECT_EQ(store_.Create("FULL", kNoOwner).status().code(), err::kTooManyVariables);
 }
 
 TEST_F(StoreTest, TheCountNeverDropsBelowASavedCount) {
@@ -210,7 +210,7 @@ TEST(TextSpace, BlocksHoldAHeaderTheDataAndANulRoundedToEven) {
   for (const Case& c : cases) EXPECT_EQ(TextSpace::BlockBytes(c.capacity), c.bytes) << c.capacity;
   TextSpace space(400);
   EXPECT_TRUE(space.Replace(0, 300).ok());
-  EXPECT_EQ(space.Replace(0, 93).code(), kErrTextSpaceFull);
+  EXPECT_EQ(space.Replace(0, 93).code(), err::kTextSpaceFull);
   EXPECT_EQ(space.used(), 300);
   EXPECT_TRUE(space.Replace(300, 392).ok());
 }
