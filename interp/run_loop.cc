@@ -75,76 +75,8 @@ void Machine::NoOpTrap() {
   stack.Clear();
 }
 
-void Machine::RunStatements() {
-  for (;;) {
-    if (!eval_only) {
-      regs.cur_area = regs.selected_area;
-      regs.for_cond = nullptr;
-    }
-    regs.expr_decimals = -1;
-    regs.expr_width = 0;
-    stmt_start = ip;
-    if (statement_budget >= 0 && statement_budget-- == 0)
-      throw ProgramEnd{ProgramEnd::kFatal, "Statement budget exhausted"};
-    if (ip == nullptr || ip >= code_end_) Raise(err::kBadPcode);
-    if (ip[0] == 2 && ip + 1 < code_end_ && ip[1] == kCodeEnd) return;
-    {
-      std::uint16_t length = ip[0];
-      if (length == 0 || length > code_end_ - ip) Raise(err::kBadPcode);
-      const std::uint16_t* pc = ip + 1;
-      ip += length;
-      stack.expr_type = -1;
-      regs.stmt_flags = 0;
-      regs.stmt_mode = 0;
-
-      for (;;) {
-        std::uint16_t op = Fetch(pc);
-        if (op == kStatementEnd) {
-          if (eval_only) return;
-          break;
-        }
-        if (op <= 68) {
-          if (op == 67 || op == 68) {
-            // Jumps end the statement: the next one starts at ip.
-            Value& first = stack.Pop();
-            if (first.tag != Tag::kInteger && first.tag != Tag::kLogical) Raise(err::kBadJump);
-            std::uint16_t value = static_cast<std::uint16_t>(first.word);
-            if (op == 68) {
-              JumpTo(value);
-            } else {
-              Value& target = stack.Pop();
-              if (target.tag != Tag::kInteger && target.tag != Tag::kLogical) Raise(err::kBadJump);
-              if (value == 0) JumpTo(static_cast<std::uint16_t>(target.word));
-            }
-            break;
-          }
-          ExecuteExpressionOp(op, pc);
-          continue;
-        }
-        if (op <= kLastCommand) {
-          int result = commands.handler(op - kFirstCommand)(*this);
-          if (op == 69 || op == 70) break;
-          if (result == kLeaveRun) return;
-          if (result < 0) break;
-          continue;
-        }
-        if (op < 500) Raise(err::kBadPcode);  // 200-499 have no entry
-        if (op == 577) {
-          // A procedure not in this overlay is fetched from its own file.
-          pc = ExecuteClauseOp(op, pc);
-          if (pc == nullptr) {
-            CallOverlay(regs.file_name);
-            break;
-          }
-          continue;
-        }
-        pc = ExecuteClauseOp(op, pc);
-      }
-    }
-  }
-}
-
-void Machine::ExecuteExpressionOp(std::uint16_t op, const std::uint16_t*& pc) {
+// Inlined into the run loop: one dispatch per word, no call in between.
+[[gnu::always_inline]] inline void Machine::ExecuteExpressionOp(std::uint16_t op, const std::uint16_t*& pc) {
   switch (op) {
     case 1:
       return FetchSymbol(Fetch(pc));
@@ -273,6 +205,76 @@ void Machine::ExecuteExpressionOp(std::uint16_t op, const std::uint16_t*& pc) {
       Raise(err::kBadPcode);
   }
 }
+
+void Machine::RunStatements() {
+  for (;;) {
+    if (!eval_only) {
+      regs.cur_area = regs.selected_area;
+      regs.for_cond = nullptr;
+    }
+    regs.expr_decimals = -1;
+    regs.expr_width = 0;
+    stmt_start = ip;
+    if (statement_budget >= 0 && statement_budget-- == 0)
+      throw ProgramEnd{ProgramEnd::kFatal, "Statement budget exhausted"};
+    if (ip == nullptr || ip >= code_end_) Raise(err::kBadPcode);
+    if (ip[0] == 2 && ip + 1 < code_end_ && ip[1] == kCodeEnd) return;
+    {
+      std::uint16_t length = ip[0];
+      if (length == 0 || length > code_end_ - ip) Raise(err::kBadPcode);
+      const std::uint16_t* pc = ip + 1;
+      ip += length;
+      stack.expr_type = -1;
+      regs.stmt_flags = 0;
+      regs.stmt_mode = 0;
+
+      for (;;) {
+        std::uint16_t op = Fetch(pc);
+        if (op == kStatementEnd) {
+          if (eval_only) return;
+          break;
+        }
+        if (op <= 68) {
+          if (op == 67 || op == 68) {
+            // Jumps end the statement: the next one starts at ip.
+            Value& first = stack.Pop();
+            if (first.tag != Tag::kInteger && first.tag != Tag::kLogical) Raise(err::kBadJump);
+            std::uint16_t value = static_cast<std::uint16_t>(first.word);
+            if (op == 68) {
+              JumpTo(value);
+            } else {
+              Value& target = stack.Pop();
+              if (target.tag != Tag::kInteger && target.tag != Tag::kLogical) Raise(err::kBadJump);
+              if (value == 0) JumpTo(static_cast<std::uint16_t>(target.word));
+            }
+            break;
+          }
+          ExecuteExpressionOp(op, pc);
+          continue;
+        }
+        if (op <= kLastCommand) {
+          int result = commands.handler(op - kFirstCommand)(*this);
+          if (op == 69 || op == 70) break;
+          if (result == kLeaveRun) return;
+          if (result < 0) break;
+          continue;
+        }
+        if (op < 500) Raise(err::kBadPcode);  // 200-499 have no entry
+        if (op == 577) {
+          // A procedure not in this overlay is fetched from its own file.
+          pc = ExecuteClauseOp(op, pc);
+          if (pc == nullptr) {
+            CallOverlay(regs.file_name);
+            break;
+          }
+          continue;
+        }
+        pc = ExecuteClauseOp(op, pc);
+      }
+    }
+  }
+}
+
 
 Value Machine::EvaluateBlock(const std::uint16_t* block, bool want_result) {
   BlockEnd(block, code_end_);
