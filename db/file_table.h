@@ -124,6 +124,9 @@ class FileTable {
   // reach the new position (its end counts as reaching) is written back and,
   // for read-ahead, reloaded there. Raises 160.
   std::int32_t Seek(int slot, std::int32_t offset, int origin);
+  // Seek with 64-bit positions (0..2^62), for files past 2 GiB; otherwise
+  // as Seek.
+  std::int64_t Seek64(int slot, std::int64_t offset, int origin);
   // Reads one text line into `line`: up to `max` bytes are consumed, a CR
   // ends the line, a LF is dropped, tabs become spaces to the next multiple of
   // the tab size counted in consumed bytes when `expand_tabs`. Gives the bytes
@@ -210,6 +213,7 @@ class FileTable {
   int WriteBuffered(Slot& s, const void* src, std::size_t n);
   int WriteDirect(Slot& s, const void* src, std::size_t n);
   static std::int64_t LogicalSize(Slot& s);
+  std::int64_t SeekWithin(int slot, std::int64_t offset, int origin, std::int64_t max);
 
   platform::FileSystem& fs_;
   platform::DosPaths paths_;

@@ -11,6 +11,7 @@ namespace kr::db {
 namespace {
 
 constexpr std::int64_t kMaxPosition = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kMaxPosition64 = std::int64_t{1} << 62;
 
 bool IsReadAhead(int mode) { return (mode & kModeReadAhead) != 0; }
 bool IsWriteBehind(int mode) {
@@ -205,18 +206,29 @@ int FileTable::WriteDirect(Slot& s, const void* src, std::size_t n) {
 // ---- Positioning and modes ----
 
 std::int32_t FileTable::Seek(int slot, std::int32_t offset, int origin) {
+  return static_cast<std::int32_t>(SeekWithin(slot, offset, origin, kMaxPosition));
+}
+
+std::int64_t FileTable::Seek64(int slot, std::int64_t offset, int origin) {
+  return SeekWithin(slot, offset, origin, kMaxPosition64);
+}
+
+// Seek's body; positions above `max` fail with 83. The sum is checked before
+// it is formed, so no offset can wrap it.
+std::int64_t FileTable::SeekWithin(int slot, std::int64_t offset, int origin, std::int64_t max) {
   Slot& s = SlotOrRaise(slot);
   std::int64_t base = -1;
   if (s.file) {
     base = origin == 0 ? 0 : origin == 1 ? s.position : origin == 2 ? LogicalSize(s) : -1;
   }
-  std::int64_t target = base + offset;
-  if (base < 0 || target < 0 || target > kMaxPosition) {
+  bool in_range = base >= 0 && offset >= -base && offset <= max - base;
+  std::int64_t target = in_range ? base + offset : -1;
+  if (!in_range) {
     last_error_ = err::kSeekFailed;
     return -1;
   }
   s.position = target;
-  if (!s.buffer) return static_cast<std::int32_t>(target);
+  if (!s.buffer) return target;
   bool read_ahead = IsReadAhead(s.mode);
   if (read_ahead && s.valid == 0) {
     if (int e = Fill(s)) {
@@ -235,7 +247,7 @@ std::int32_t FileTable::Seek(int slot, std::int32_t offset, int origin) {
       return -1;
     }
   }
-  return static_cast<std::int32_t>(target);
+  return target;
 }
 
 int FileTable::SetMode(int slot, int flags) {

@@ -151,6 +151,33 @@ TEST_F(FileTableIoTest, SeekRefusals) {
   EXPECT_EQ(table_.Seek(slot, 2, 1), 14);
 }
 
+TEST_F(FileTableIoTest, Seek64PassesTwoGibibytesWithoutWrapping) {
+  int slot = OpenWith(kSixteen, 1);
+  constexpr std::int64_t kFar = std::int64_t{1} << 40;
+  EXPECT_EQ(table_.Seek64(slot, kFar, 0), kFar);
+  EXPECT_EQ(table_.Seek64(slot, 8, 1), kFar + 8);
+  EXPECT_EQ(table_.Seek64(slot, -4, 2), 12);
+  struct Case {
+    std::int64_t offset;
+    int origin;
+  } refused[] = {{-1, 0},
+                 {(std::int64_t{1} << 62) + 1, 0},
+                 {std::numeric_limits<std::int64_t>::max(), 1},
+                 {std::numeric_limits<std::int64_t>::min(), 2},
+                 {0, 3}};
+  for (const Case& c : refused) {
+    table_.last_error() = 0;
+    EXPECT_EQ(table_.Seek64(slot, c.offset, c.origin), -1) << c.offset;
+    EXPECT_EQ(table_.last_error(), 83);
+    EXPECT_EQ(Position(slot), 12);
+  }
+  // The 32-bit form keeps its limit.
+  ASSERT_EQ(table_.Seek64(slot, std::numeric_limits<std::int32_t>::max(), 0),
+            std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(table_.Seek(slot, 1, 1), -1);
+  EXPECT_EQ(table_.last_error(), 83);
+}
+
 // ---- Mixed buffered and unbuffered use ----
 
 TEST_F(FileTableIoTest, UnbufferedReadSeesPendingWrites) {
