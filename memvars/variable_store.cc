@@ -25,7 +25,7 @@ VariableStore::~VariableStore() = default;
 
 FieldEntry* VariableStore::FindMemvar(std::string_view name) const {
   auto it = by_name_.find(name);
-  return it == by_name_.end() ? nullptr : it->second.back();
+  return it == by_name_.end() || it->second.empty() ? nullptr : it->second.back();
 }
 
 FieldEntry* VariableStore::FindById(std::uint64_t id) const {
@@ -106,8 +106,9 @@ void VariableStore::RemoveFromIndex(const FieldEntry& d) {
   auto it = by_name_.find(d.name);
   if (it == by_name_.end()) return;
   std::vector<FieldEntry*>& same = it->second;
+  // An emptied entry stays: the next variable of that name (a parameter on
+  // every call, say) reuses it without allocating.
   same.erase(std::remove(same.begin(), same.end(), &d), same.end());
-  if (same.empty()) by_name_.erase(it);
 }
 
 Status VariableStore::ReleaseOne(FieldEntry& d) {
