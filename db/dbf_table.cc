@@ -68,7 +68,7 @@ Status DbfTable::Open(std::string_view name, int flags) {
     return Status::Error(e, std::string(name));
   }
   int slot = files_.OpenInDefault(path, flags);
-  if (slot < 0) return Status::Error(files_.last_error(), path);
+  if (slot < 0) return Status::Error(FileError(err::kOpenRefused), path);
   Reset();
   slot_ = slot;
   file_name_ = path;
@@ -79,14 +79,14 @@ Status DbfTable::Open(std::string_view name, int flags) {
   };
   std::uint8_t prefix[10] = {};
   int got = files_.Read(slot_, prefix, sizeof prefix);
-  if (got < 0) return fail(files_.last_error(), "");
+  if (got < 0) return fail(FileError(err::kReadFailed), "");
   if (got < static_cast<int>(sizeof prefix)) return fail(err::kBadHeader, "header too short");
   std::uint16_t length = DecodeLE16(prefix + 8);
   if (length < kDbfMinHeaderLength) return fail(err::kBadHeader, "header length");
   std::string bytes(length, '\0');
-  if (files_.Seek64(slot_, 0, 0) < 0) return fail(files_.last_error(), "");
+  if (files_.Seek64(slot_, 0, 0) < 0) return fail(FileError(err::kReadFailed), "");
   got = files_.Read(slot_, bytes.data(), length);
-  if (got < 0) return fail(files_.last_error(), "");
+  if (got < 0) return fail(FileError(err::kReadFailed), "");
   if (got != length) return fail(err::kBadHeader, "header length past the end");
   Result<DbfHeader> h = DecodeDbfHeader(bytes);
   if (!h.ok()) return fail(h.status().code(), h.status().context());
@@ -106,7 +106,7 @@ Status DbfTable::Create(std::string_view name, std::vector<DbfField> fields) {
     return Status::Error(e, std::string(name));
   }
   int slot = files_.CreateInDefault(path, kDefaultOpenFlags);
-  if (slot < 0) return Status::Error(files_.last_error(), path);
+  if (slot < 0) return Status::Error(FileError(err::kOpenRefused), path);
   Reset();
   slot_ = slot;
   file_name_ = path;
@@ -136,7 +136,7 @@ Status DbfTable::WriteHeader() {
   header_.record_length = DecodeLE16(p + 10);
   if (files_.Seek64(slot_, 0, 0) < 0) return Fail(err::kSeekFailed);
   int put = files_.Write(slot_, bytes.data(), static_cast<std::uint16_t>(bytes.size()));
-  if (put != static_cast<int>(bytes.size())) return Fail(files_.last_error());
+  if (put != static_cast<int>(bytes.size())) return Fail(FileError(err::kWriteFailed));
   count_pending_ = false;
   return Status::Ok();
 }
@@ -145,7 +145,7 @@ Status DbfTable::UpdateHeader() {
   std::uint8_t head[8];
   if (files_.Seek64(slot_, 0, 0) < 0) return Fail(err::kSeekFailed);
   int got = files_.Read(slot_, head, sizeof head);
-  if (got < 0) return Fail(files_.last_error());
+  if (got < 0) return Fail(FileError(err::kReadFailed));
   if (got != static_cast<int>(sizeof head)) return Fail(err::kReadFailed);
   header_.year = static_cast<std::uint8_t>(today_.year - 1900);
   header_.month = static_cast<std::uint8_t>(today_.month);
@@ -157,7 +157,7 @@ Status DbfTable::UpdateHeader() {
   EncodeLE32(head + 4, record_count_);
   if (files_.Seek64(slot_, 0, 0) < 0) return Fail(err::kSeekFailed);
   if (files_.Write(slot_, head, sizeof head) != static_cast<int>(sizeof head)) {
-    return Fail(files_.last_error());
+    return Fail(FileError(err::kWriteFailed));
   }
   count_pending_ = false;
   return Status::Ok();
@@ -187,7 +187,7 @@ Status DbfTable::ReadRecord() {
   int n = static_cast<int>(buffer_.size());
   int got = files_.Read(slot_, buffer_.data(), static_cast<std::uint16_t>(n));
   if (got != n) {
-    int code = got < 0 ? files_.last_error() : err::kEndOfFile;
+    int code = got < 0 ? FileError(err::kReadFailed) : err::kEndOfFile;
     at_eof_ = true;
     BlankFields();
     return Status::Error(code);
@@ -219,7 +219,7 @@ Status DbfTable::Commit(bool update_header) {
   if (files_.Seek64(slot_, RecordOffset(record_number_), 0) < 0) return Fail(err::kSeekFailed);
   int n = static_cast<int>(buffer_.size());
   if (files_.Write(slot_, buffer_.data(), static_cast<std::uint16_t>(n)) != n) {
-    return Fail(files_.last_error());
+    return Fail(FileError(err::kWriteFailed));
   }
   dirty_ = 0;
   changed_ = true;
@@ -233,7 +233,7 @@ Status DbfTable::Append(bool update_header) {
   if (files_.Seek64(slot_, offset, 0) < 0) return Fail(err::kSeekFailed);
   int n = static_cast<int>(size);
   if (files_.Write(slot_, buffer_.data(), static_cast<std::uint16_t>(n)) != n) {
-    return Fail(files_.last_error() != 0 ? files_.last_error() : err::kWriteFailed);
+    return Fail(FileError(err::kWriteFailed));
   }
   ++record_count_;
   files_.Seek64(slot_, offset, 0);
@@ -279,6 +279,18 @@ Status DbfTable::AppendCancel() {
   at_eof_ = at_bof_ = true;
   buffer_.assign(buffer_.size(), ' ');
   return Status::Ok();
+}
+
+void DbfTable::EnterEnd(bool at_end) {
+  append_pending_ = false;
+  dirty_ = 0;
+  deleted_mark_ = ' ';
+  if (!buffer_.empty()) buffer_[0] = ' ';
+  BlankFields();
+  bool empty = record_count_ == 0;
+  at_eof_ = at_end || empty;
+  at_bof_ = !at_end || empty;
+  record_number_ = at_end && !empty ? record_count_ + 1 : 0;
 }
 
 void DbfTable::Delete() {

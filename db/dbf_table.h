@@ -106,6 +106,11 @@ class DbfTable {
   Status AppendBlank();
   // Drops a pending new record and goes back to the record before it.
   Status AppendCancel();
+  // Leaves the current record for end of file (at_end) or beginning of
+  // file: no pending record or change, every field blanked, record_number
+  // record_count + 1 or 0 (0 for an empty table, which is at both ends).
+  // The caller commits first.
+  void EnterEnd(bool at_end);
   void Delete();  // marks the current record deleted (written at commit)
   void Recall();
 
@@ -141,6 +146,11 @@ class DbfTable {
   void BlankFields();
   void Reset();
   Status Fail(int code) const;  // code with the file name as context
+  // The file table's last error, or `fallback` when an operation failed
+  // without one (a table never built, say): a failure is never success.
+  int FileError(int fallback) const {
+    return files_.last_error() != 0 ? files_.last_error() : fallback;
+  }
 
   FileTable& files_;
   HeaderDate today_ = TodayLocal();

@@ -183,6 +183,18 @@ TEST_F(DbfTableTest, OpenErrors) {
   EXPECT_EQ(dbf_.record_number(), 2u);
 }
 
+TEST_F(DbfTableTest, AnOpenThatFailsWithoutAnErrorNumberIsStillAFailure) {
+  // A file table that was never built refuses every open without setting
+  // its last error; the table must not report that as success.
+  Put("/T.DBF", SmallTable());
+  FileTable unbuilt(fs_);
+  DbfTable dbf(unbuilt);
+  Status s = dbf.Open("t");
+  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(s.code(), err::kOpenRefused);
+  EXPECT_FALSE(dbf.is_open());
+}
+
 TEST_F(DbfTableTest, RecordOffsetsPass2GiB) {
   // 300 million records of 22 bytes: the last starts near 6.6 GB. The file is
   // short, so the read finds nothing, but the position is not refused.

@@ -4,6 +4,7 @@
 #include "core/op_table.h"
 #include "db/file_table.h"
 #include "interp/machine.h"
+#include "interp/table_fields.h"
 
 namespace kr::interp {
 namespace {
@@ -171,10 +172,16 @@ const std::uint16_t* Machine::ExecuteClauseOp(std::uint16_t op, const std::uint1
       break;
     }
 
-    // Clauses whose subsystems come later: external libraries (516), work-area
-    // aliases (564), the field-expression list (566) and the macro compiler (574).
+    case 564: {
+      int area = Tables(*this).AreaOfAlias(Trim(stack.PopString()));
+      if (area < 0) Raise(err::kUnknownAlias);
+      regs.other_area = area;
+      break;
+    }
+
+    // Clauses whose subsystems come later: external libraries (516), the
+    // field-expression list (566) and the macro compiler (574).
     case 516:
-    case 564:
     case 574:
       Raise(err::kNotAvailable);
     case 566:

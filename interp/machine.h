@@ -28,6 +28,7 @@ class FileTable;
 namespace kr::interp {
 
 class FunctionTable;
+class TableFields;
 
 inline constexpr int kMaxOverlayFrames = 24;
 inline constexpr int kMaxCallFrames = 24;
@@ -175,6 +176,9 @@ class Machine {
   // reserved numbers keep their trap).
   const FunctionTable* functions = nullptr;
   HostObjects host;
+  // The work areas and their fields, made at the first table statement
+  // (interp/table_fields.h); null until then.
+  std::shared_ptr<TableFields> tables;
 
   const std::uint16_t* ip = nullptr;          // the next statement
   const std::uint16_t* stmt_start = nullptr;  // the current statement

@@ -8,6 +8,7 @@
 #include "base/run_error.h"
 #include "interp/colour.h"
 #include "interp/machine.h"
+#include "interp/table_fields.h"
 
 namespace kr::interp {
 namespace {
@@ -79,11 +80,13 @@ int DdeWatch(Machine& m, const ConsoleActions&) {
   return kContinue;
 }
 
-// The area takes AliasFromText of the text. The work areas come with the
-// table layer; until then none holds a table.
+// The current area takes AliasFromText of the text.
 int Alias(Machine& m, const ConsoleActions&) {
-  m.stack.PopString();
-  Raise(err::kNoTable);
+  std::string alias = AliasFromText(m.stack.PopString());
+  db::WorkArea& a = OpenArea(m, m.regs.cur_area);
+  a.alias = alias;
+  Tables(m).ForgetCachedSymbols();
+  return kContinue;
 }
 
 int DropTextThenNotAvailable(Machine& m, const ConsoleActions&) {

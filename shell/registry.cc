@@ -2,10 +2,12 @@
 
 #include "functions/array_functions.h"
 #include "functions/conditional_functions.h"
+#include "functions/database_functions.h"
 #include "functions/error_functions.h"
 #include "functions/idle_functions.h"
 #include "functions/value_functions.h"
 #include "interp/core_commands.h"
+#include "interp/table_statements.h"
 #include "interp/variable_statements.h"
 #include "print/colour_statements.h"
 #include "print/memory_listing.h"
@@ -20,6 +22,7 @@ interp::CommandTable BuildCommandTable() {
   table.Register(print::OutputCommands());
   table.Register(interp::VariableCommands());
   table.Register(print::MemoryListingCommands());
+  table.Register(interp::TableCommands());
   return table;
 }
 
@@ -27,6 +30,7 @@ interp::FunctionTable BuildFunctionTable() {
   interp::FunctionTable table;
   table.Register(functions::ArrayFunctions());
   table.Register(functions::ConditionalFunctions());
+  table.Register(functions::DatabaseFunctions());
   table.Register(functions::ErrorFunctions());
   table.Register(functions::IdleFunctions());
   table.Register(functions::ValueFunctions());

@@ -10,6 +10,7 @@
 #include "base/code_page.h"
 #include "db/file_table.h"
 #include "interp/machine.h"
+#include "interp/table_fields.h"
 #include "platform/posix_file_system.h"
 #include "platform/process_paths.h"
 #include "print/output.h"
@@ -184,7 +185,9 @@ int TamrelMain(int argc, char** argv) {
     std::fprintf(stderr, "tamrel: System Error, Exiting (%s)\n", e.what());
   }
 
-  // The orderly end: files closed, the message at the foot of the console.
+  // The orderly end: tables and files closed, the message at the foot of
+  // the console.
+  interp::CloseTables(m);
   files.CloseAll();
   if (!message.empty() && status != kExitSystem) {
     console.WriteAt(console.visible_rows() - 2, 0, message,

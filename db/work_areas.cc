@@ -1,0 +1,266 @@
+#include "db/work_areas.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "base/error_code.h"
+#include "core/value.h"
+
+namespace kr::db {
+namespace {
+
+bool IsMemoType(int type) {
+  return type == static_cast<int>(Tag::kMemo) || type == static_cast<int>(Tag::kPicture);
+}
+
+std::size_t NameStart(std::string_view path) {
+  std::size_t cut = path.find_last_of("\\/:");
+  return cut == std::string_view::npos ? 0 : cut + 1;
+}
+
+// Same file: the same name, and the same directory when both names carry one.
+bool SameFile(std::string_view a, std::string_view b) {
+  std::size_t sa = NameStart(a), sb = NameStart(b);
+  if (a.substr(sa) != b.substr(sb)) return false;
+  return sa == 0 || sb == 0 || a.substr(0, sa) == b.substr(0, sb);
+}
+
+std::string AliasOf(std::string_view name) {
+  std::string_view base = name.substr(NameStart(name));
+  base = base.substr(0, base.find('.'));
+  std::string out(base);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+WorkAreas::~WorkAreas() {
+  for (int n = 0; n < kAreaSlots; ++n) (void)Close(n);
+}
+
+WorkArea* WorkAreas::area(int n) {
+  return n < 0 || n >= kAreaSlots ? nullptr : areas_[static_cast<std::size_t>(n)].get();
+}
+
+const WorkArea* WorkAreas::area(int n) const {
+  return n < 0 || n >= kAreaSlots ? nullptr : areas_[static_cast<std::size_t>(n)].get();
+}
+
+int WorkAreas::AreaOfAlias(std::string_view alias) const {
+  std::string want(alias);
+  for (char& c : want) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (int n = 0; n < kProgramAreas; ++n) {
+    const WorkArea* a = area(n);
+    if (a != nullptr && a->alias == want) return n;
+  }
+  return -1;
+}
+
+int WorkAreas::AreaWithFile(std::string_view path, int except) const {
+  for (int n = 0; n < kProgramAreas; ++n) {
+    const WorkArea* a = area(n);
+    if (n != except && a != nullptr && SameFile(a->table.file_name(), path)) return n;
+  }
+  return -1;
+}
+
+Status WorkAreas::Use(int n, std::string_view name, std::string_view alias) {
+  if (n < 0 || n >= kAreaSlots || n == kMemvarArea) return Status::Error(err::kBadWorkArea);
+  std::string path;
+  if (int e = files_.NameBuild(path, "", ".DBF", name, static_cast<int>(name.size()))) {
+    return Status::Error(e, std::string(name));
+  }
+  WorkArea* held = area(n);
+  if (held != nullptr && SameFile(held->table.file_name(), path)) {
+    held->filter = nullptr;
+    return Commit(*held);
+  }
+  if (AreaWithFile(path, n) >= 0) return Status::Error(kErrFileInUse, path);
+  if (Status s = Close(n); !s.ok()) return s;
+
+  auto fresh = std::make_unique<WorkArea>(files_, n);
+  if (Status s = fresh->table.Open(name); !s.ok()) return s;
+  const std::vector<DbfField>& fields = fresh->table.fields();
+  fresh->memo_fields.resize(fields.size());
+  bool has_memo = false;
+  for (const DbfField& f : fields) has_memo = has_memo || IsMemoType(f.type);
+  if (has_memo || fresh->table.header().version == kDbfVersionMemo) {
+    Result<DbtFile*> memo = memos_.Open(fresh->table.dbt_name());
+    if (!memo.ok()) {
+      (void)fresh->table.Close();
+      return memo.status();
+    }
+    fresh->memo = memo.value();
+  }
+  fresh->alias = alias.empty() ? AliasOf(name) : AliasOf(alias);
+  areas_[static_cast<std::size_t>(n)] = std::move(fresh);
+  return Status::Ok();
+}
+
+Status WorkAreas::Close(int n) {
+  WorkArea* a = area(n);
+  if (a == nullptr) return Status::Ok();
+  Status first = Commit(*a, true);
+  MemoReleaseAll(MemoRefs(*a));
+  if (a->memo != nullptr) {
+    Status s = memos_.Close(a->memo);
+    if (first.ok()) first = s;
+  }
+  Status s = a->table.Close();
+  if (first.ok()) first = s;
+  areas_[static_cast<std::size_t>(n)].reset();
+  return first;
+}
+
+Status WorkAreas::CloseAll() {
+  Status first = Status::Ok();
+  for (int n = 0; n < kProgramAreas; ++n) {
+    Status s = Close(n);
+    if (first.ok()) first = s;
+  }
+  return first;
+}
+
+std::vector<MemoFieldRef> WorkAreas::MemoRefs(WorkArea& a) {
+  std::vector<MemoFieldRef> refs;
+  const std::vector<DbfField>& fields = a.table.fields();
+  for (std::size_t i = 0; i < fields.size() && i < a.memo_fields.size(); ++i) {
+    if (!IsMemoType(fields[i].type) || fields[i].width != kMemoRefWidth) continue;
+    char* bytes = a.table.MutableFieldBytes(static_cast<int>(i));
+    refs.push_back({&a.memo_fields[i], std::span<char, kMemoRefWidth>(bytes, kMemoRefWidth)});
+  }
+  return refs;
+}
+
+Status WorkAreas::Commit(WorkArea& a, bool update_header) {
+  std::vector<MemoFieldRef> refs = MemoRefs(a);
+  bool memo_changed = false;
+  for (const MemoFieldRef& r : refs) memo_changed = memo_changed || r.field->changed;
+  DbfTable& t = a.table;
+  bool has_record = t.append_pending() || (!t.at_eof() && !t.at_bof() && t.record_number() > 0);
+  if (memo_changed && has_record) {
+    if (Status s = MemoSaveAll(a.memo, refs); !s.ok()) return s;
+    t.MarkDirty(kDirtyRecord);
+  } else {
+    MemoReleaseAll(refs);  // a change at either end has no record to keep it
+  }
+  return t.Commit(update_header);
+}
+
+Status WorkAreas::Leave(WorkArea& a) {
+  if (a.table.append_pending() || a.table.dirty() != 0 ||
+      std::any_of(a.memo_fields.begin(), a.memo_fields.end(),
+                  [](const MemoField& f) { return f.loaded; })) {
+    return Commit(a);
+  }
+  return Status::Ok();
+}
+
+Status WorkAreas::EnterEof(WorkArea& a) {
+  Status s = Leave(a);
+  a.table.EnterEnd(true);
+  return s.ok() ? Status::Error(err::kEndOfFile) : s;
+}
+
+Status WorkAreas::EnterBof(WorkArea& a) {
+  Status s = Leave(a);
+  a.table.EnterEnd(false);
+  return s.ok() ? Status::Error(err::kBeginningOfFile) : s;
+}
+
+Result<bool> WorkAreas::Visible(WorkArea& a) {
+  if (hide_deleted_ && a.table.deleted()) return false;
+  if (!a.filter) return true;
+  Result<bool> r = a.filter();
+  if (!r.ok()) return Status::Error(kErrFilterFailed);
+  return r;
+}
+
+Status WorkAreas::GoRecord(WorkArea& a, std::uint32_t n) {
+  if (Status s = Leave(a); !s.ok()) return s;
+  if (a.table.record_count() == 0 || n > a.table.record_count()) return EnterEof(a);
+  if (n < 1) return EnterBof(a);
+  Status s = a.table.Goto(n);
+  if (!s.ok() && s.code() == err::kEndOfFile) return EnterEof(a);
+  return s;
+}
+
+Status WorkAreas::StepToVisible(WorkArea& a, int direction) {
+  for (;;) {
+    Result<bool> visible = Visible(a);
+    if (!visible.ok()) return visible.status();
+    if (visible.value()) return Status::Ok();
+    std::uint32_t at = a.table.record_number();
+    if (direction > 0) {
+      if (at >= a.table.record_count()) return EnterEof(a);
+    } else if (at <= 1) {
+      return EnterBof(a);
+    }
+    Status s = a.table.Goto(direction > 0 ? at + 1 : at - 1);
+    if (!s.ok()) return s.code() == err::kEndOfFile ? EnterEof(a) : s;
+  }
+}
+
+Status WorkAreas::GoTop(WorkArea& a) {
+  if (Status s = Leave(a); !s.ok()) return s;
+  if (a.table.record_count() == 0) {
+    a.table.EnterEnd(true);
+    return Status::Ok();
+  }
+  if (Status s = a.table.Goto(1); !s.ok()) return s.code() == err::kEndOfFile ? EnterEof(a) : s;
+  return StepToVisible(a, +1);
+}
+
+Status WorkAreas::GoBottom(WorkArea& a) {
+  if (Status s = Leave(a); !s.ok()) return s;
+  if (a.table.record_count() == 0) {
+    a.table.EnterEnd(true);
+    return Status::Ok();
+  }
+  if (Status s = a.table.Goto(a.table.record_count()); !s.ok()) {
+    return s.code() == err::kEndOfFile ? EnterEof(a) : s;
+  }
+  return StepToVisible(a, -1);
+}
+
+Status WorkAreas::SkipForward(WorkArea& a) {
+  DbfTable& t = a.table;
+  if (t.record_count() == 0 || t.at_eof()) {
+    if (Status s = Leave(a); !s.ok()) return s;
+    return Status::Error(err::kEndOfFile);
+  }
+  if (t.at_bof()) return GoTop(a);
+  if (Status s = Leave(a); !s.ok()) return s;
+  if (t.record_number() >= t.record_count()) return EnterEof(a);
+  if (Status s = t.Goto(t.record_number() + 1); !s.ok()) {
+    return s.code() == err::kEndOfFile ? EnterEof(a) : s;
+  }
+  return StepToVisible(a, +1);
+}
+
+Status WorkAreas::SkipBack(WorkArea& a) {
+  DbfTable& t = a.table;
+  if (t.record_count() == 0 || t.at_bof()) {
+    if (Status s = Leave(a); !s.ok()) return s;
+    return Status::Error(err::kBeginningOfFile);
+  }
+  if (t.at_eof()) return GoBottom(a);
+  if (Status s = Leave(a); !s.ok()) return s;
+  if (t.record_number() <= 1) return EnterBof(a);
+  if (Status s = t.Goto(t.record_number() - 1); !s.ok()) return s;
+  return StepToVisible(a, -1);
+}
+
+Status WorkAreas::Skip(WorkArea& a, std::int32_t count) {
+  if (count == 0) return Leave(a);
+  bool forward = count >= 0;
+  std::int64_t steps = forward ? count : -static_cast<std::int64_t>(count);
+  for (std::int64_t i = 0; i < steps; ++i) {
+    Status s = forward ? SkipForward(a) : SkipBack(a);
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+}  // namespace kr::db

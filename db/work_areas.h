@@ -1,0 +1,123 @@
+// The work areas: 26 program areas (0-25), slot 12 kept for the memory
+// variables, and the scratch area 26 used while a command builds a table.
+// Each open area holds a table, its memo file, its alias and its filter;
+// this layer moves the record pointer: every move commits the buffer (memo
+// contents first), passes over deleted records while deleted records are
+// hidden and over records the filter refuses.
+//
+// Movement results: 0 a record is current, 39 at end of file, 40 at
+// beginning of file, or an error number.
+#ifndef KR_DB_WORK_AREAS_H_
+#define KR_DB_WORK_AREAS_H_
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/status.h"
+#include "db/dbf_table.h"
+#include "db/dbt_file_set.h"
+#include "db/dbt_memo.h"
+#include "db/file_table.h"
+
+namespace kr::db {
+
+inline constexpr int kProgramAreas = 26;  // 0-25, named A-Z
+inline constexpr int kMemvarArea = 12;    // never holds a table
+inline constexpr int kScratchArea = 26;
+inline constexpr int kAreaSlots = 27;
+
+inline constexpr int kErrFileInUse = 87;    // the file is open in a work area
+inline constexpr int kErrFilterFailed = 5;  // the filter could not be evaluated
+
+// A filter answers whether the area's current record is visible; a failed
+// evaluation is an error status.
+using RecordFilter = std::function<Result<bool>()>;
+
+struct WorkArea {
+  WorkArea(FileTable& files, int number) : table(files), number(number) {
+    table.set_area(static_cast<std::uint8_t>(number));
+  }
+
+  DbfTable table;
+  DbtFile* memo = nullptr;             // open for tables with memo fields
+  std::vector<MemoField> memo_fields;  // by field index; used for M and P fields
+  std::string alias;                   // upper case
+  RecordFilter filter;                 // empty: every record visible
+  bool found = false;
+  int number;
+};
+
+class WorkAreas {
+ public:
+  // REQUIRES: `files` outlives the areas.
+  explicit WorkAreas(FileTable& files) : files_(files), memos_(files) {}
+  ~WorkAreas();  // closes every area, reporting nothing
+  WorkAreas(const WorkAreas&) = delete;
+  WorkAreas& operator=(const WorkAreas&) = delete;
+
+  // Passes over records marked deleted while set (SET DELETED ON).
+  void set_hide_deleted(bool hide) { hide_deleted_ = hide; }
+  bool hide_deleted() const { return hide_deleted_; }
+
+  // The area numbered n, or null when n is out of 0-26 or the area is empty.
+  WorkArea* area(int n);
+  const WorkArea* area(int n) const;
+  // The open area whose alias is `alias` (compared upper case), or -1.
+  int AreaOfAlias(std::string_view alias) const;
+  // The area (0-25) other than `except` whose table file is `path`, or -1.
+  int AreaWithFile(std::string_view path, int except) const;
+
+  // Opens the table `name` (as DbfTable::Open takes it) in area n, closing
+  // what the area held, and its memo file when the table has memo fields.
+  // The alias is `alias`, or when empty the base name of `name` up to its
+  // first '.', upper case. The same file already open in n stays open: its
+  // record is committed and its filter dropped. The file open in another
+  // program area gives 87. The table is left before its first record.
+  Status Use(int n, std::string_view name, std::string_view alias);
+  // Commits (rewriting the header when the table changed), closes the memo
+  // file and the table and frees the area. The first error is the result;
+  // the area is empty afterwards in every case. Nothing for an empty area.
+  Status Close(int n);
+  // Closes areas 0-25; the first error is the result.
+  Status CloseAll();
+
+  // Writes the memo contents that changed and the record buffer (with the
+  // header when `update_header`); loaded memo contents are released.
+  Status Commit(WorkArea& a, bool update_header = false);
+
+  // ---- Movement ----
+  Status GoTop(WorkArea& a);
+  Status GoBottom(WorkArea& a);
+  // Record n without filter or deletion checks: 39 (end of file entered)
+  // for an empty table or n beyond the count, 40 for n < 1.
+  Status GoRecord(WorkArea& a, std::uint32_t n);
+  // |count| steps forward or backward; stops at the first result other
+  // than 0.
+  Status Skip(WorkArea& a, std::int32_t count);
+  Status EnterEof(WorkArea& a);
+  Status EnterBof(WorkArea& a);
+
+ private:
+  Status SkipForward(WorkArea& a);
+  Status SkipBack(WorkArea& a);
+  // Steps in `direction` until a visible record or an end.
+  Status StepToVisible(WorkArea& a, int direction);
+  // 0 visible, 1 hidden, or the filter's error.
+  Result<bool> Visible(WorkArea& a);
+  Status Leave(WorkArea& a);  // commits before a move
+  std::vector<MemoFieldRef> MemoRefs(WorkArea& a);
+
+  FileTable& files_;
+  DbtFileSet memos_;
+  std::array<std::unique_ptr<WorkArea>, kAreaSlots> areas_;
+  bool hide_deleted_ = false;
+};
+
+}  // namespace kr::db
+
+#endif  // KR_DB_WORK_AREAS_H_
