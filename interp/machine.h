@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,10 @@ class Machine {
   // Runs an embedded block (first word 10). With want_result the value it
   // leaves is popped and returned, and the stack must be back at its depth.
   Value EvaluateBlock(const std::uint16_t* block, bool want_result);
+  // The same for a copy of a block kept outside the loaded code (a filter, a
+  // relation, an Expression variable): it runs within the bounds of its own
+  // words, and jumps in it stay inside it. REQUIRES: block[0] == 10.
+  Value EvaluateStoredBlock(std::span<const std::uint16_t> block, bool want_result);
   // The no-op trap: message, beep, key wait, stack emptied.
   void NoOpTrap();
   // ip = code base + target; a target outside the code raises 44.

@@ -66,6 +66,14 @@ int SetErrorProc(Machine& m) {
   m.error_proc = static_cast<std::uint16_t>(m.stack.PopInteger());
   return kContinue;
 }
+// Row 113: copies the FOR block, then evaluates the copy and logs its value.
+int EvalStoredFor(Machine& m) {
+  const std::uint16_t* b = m.regs.for_cond;
+  std::vector<std::uint16_t> copy(b, b + 2 + b[1]);
+  Value v = m.EvaluateStoredBlock(copy, true);
+  Log(v.tag == Tag::kInteger ? "stored " + std::to_string(v.word) : "stored tag");
+  return kContinue;
+}
 // Row 115: removes MAIN.KVO, so that returning to it fails.
 int RemoveMain(Machine&) {
   (void)g_fs->Delete("/MAIN.KVO");
@@ -78,7 +86,7 @@ class MachineTest : public ::testing::Test {
     files_.Build(20);
     commands_.Register(CoreCommands());
     static constexpr CommandRow kTestRows[] = {
-        {114, EvalFor}, {115, RemoveMain}, {116, Note}, {117, NoteError}, {118, SetErrorProc}};
+        {113, EvalStoredFor}, {114, EvalFor}, {115, RemoveMain}, {116, Note}, {117, NoteError}, {118, SetErrorProc}};
     commands_.Register(kTestRows);
     g_log = &log_;
     g_fs = &fs_;
@@ -118,6 +126,20 @@ TEST_F(MachineTest, BlockValueComesBackAndTheStackIsBalanced) {
   )");
   EXPECT_EQ(Run(), ProgramEnd::kNormal);
   EXPECT_EQ(log_, (Log_{"value 42", "after"}));
+}
+
+TEST_F(MachineTest, StoredBlockCopiesRunAndTheirErrorsRecover) {
+  // A copy of a block outside the loaded code gives its value; an error in a
+  // copy resumes after the enclosing statement, in the loaded code again.
+  AddOverlay("MAIN.KVO", R"(
+    FOR { INT 6 INT 7 MUL } KEYCHANGE TEXT "a" DRAWLINE
+    FOR { INT 1 INT 0 DIV } KEYCHANGE TEXT "never" DRAWLINE
+    TEXT "b" DRAWLINE
+    end
+  )");
+  frontend_.answers = {Button::kIgnore};
+  EXPECT_EQ(Run(), ProgramEnd::kNormal);
+  EXPECT_EQ(log_, (Log_{"stored 42", "a", "b"}));
 }
 
 TEST_F(MachineTest, ErrorInsideABlockResumesAfterTheEnclosingStatement) {

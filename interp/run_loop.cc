@@ -316,6 +316,18 @@ Value Machine::EvaluateBlock(const std::uint16_t* block, bool want_result) {
   return result;
 }
 
+Value Machine::EvaluateStoredBlock(std::span<const std::uint16_t> block, bool want_result) {
+  const std::uint16_t* saved_base = code_base_;
+  const std::uint16_t* saved_end = code_end_;
+  code_base_ = block.data();
+  code_end_ = block.data() + block.size();
+  Value result = EvaluateBlock(block.data(), want_result);
+  // On an error the recovery point puts the loaded code's bounds back.
+  code_base_ = saved_base;
+  code_end_ = saved_end;
+  return result;
+}
+
 // The recovery point: every run-time error, abort, RETRY and resume comes back
 // here and execution continues at ip.
 void Machine::RunLoop() {
@@ -327,6 +339,10 @@ void Machine::RunLoop() {
     eval_only = false;
     has_resume = false;
     nested_runs_ = 0;
+    if (overlay_ != nullptr) {  // a stored block may have been running
+      code_base_ = overlay_->code.data();
+      code_end_ = code_base_ + overlay_->code.size();
+    }
     try {
       if (pending) {
         pending = false;
