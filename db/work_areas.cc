@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "base/error_code.h"
 #include "core/value.h"
@@ -74,6 +75,7 @@ Status WorkAreas::Use(int n, std::string_view name, std::string_view alias) {
   WorkArea* held = area(n);
   if (held != nullptr && SameFile(held->table.file_name(), path)) {
     held->filter = nullptr;
+    held->relations.clear();
     return Commit(*held);
   }
   if (AreaWithFile(path, n) >= 0) return Status::Error(kErrFileInUse, path);
@@ -101,6 +103,11 @@ Status WorkAreas::Use(int n, std::string_view name, std::string_view alias) {
 Status WorkAreas::Close(int n) {
   WorkArea* a = area(n);
   if (a == nullptr) return Status::Ok();
+  a->relations.clear();
+  for (auto& other : areas_) {
+    if (other == nullptr) continue;
+    std::erase_if(other->relations, [n](const Relation& r) { return r.child == n; });
+  }
   Status first = Commit(*a, true);
   MemoReleaseAll(MemoRefs(*a));
   if (a->memo != nullptr) {
@@ -157,22 +164,87 @@ Status WorkAreas::Leave(WorkArea& a) {
   return Status::Ok();
 }
 
+Status WorkAreas::Relate(int parent, int child, RelationKey key) {
+  WorkArea* p = area(parent);
+  if (parent == child || Reaches(child, parent)) return Status::Error(kErrRelationLoop);
+  for (Relation& r : p->relations) {
+    if (r.child == child) {
+      r.key = std::move(key);
+      return Status::Ok();
+    }
+  }
+  p->relations.push_back({child, std::move(key)});
+  return Status::Ok();
+}
+
+bool WorkAreas::Reaches(int from, int to) const {
+  std::array<bool, kAreaSlots> seen{};
+  std::vector<int> pending{from};
+  while (!pending.empty()) {
+    int n = pending.back();
+    pending.pop_back();
+    if (n == to) return true;
+    const WorkArea* a = area(n);
+    if (a == nullptr || seen[static_cast<std::size_t>(n)]) continue;
+    seen[static_cast<std::size_t>(n)] = true;
+    for (const Relation& r : a->relations) pending.push_back(r.child);
+  }
+  return false;
+}
+
+bool WorkAreas::AnyFilterOrRelation() const {
+  return std::any_of(areas_.begin(), areas_.end(), [](const std::unique_ptr<WorkArea>& a) {
+    return a != nullptr && (a->filter || !a->relations.empty());
+  });
+}
+
+Status WorkAreas::Read(WorkArea& a, std::uint32_t n) {
+  Status s = a.table.Goto(n);
+  if (s.ok() && !(hide_deleted_ && a.table.deleted())) FollowRelations(a);
+  return s;
+}
+
+void WorkAreas::FollowRelations(WorkArea& a) {
+  // By index, with the key copied: a key may run code that changes the list.
+  for (std::size_t i = 0; i < a.relations.size(); ++i) {
+    Relation r = a.relations[i];
+    WorkArea* child = area(r.child);
+    if (child == nullptr) continue;
+    Result<std::int64_t> target = r.key();
+    if (!target.ok()) return;
+    std::int64_t n = std::clamp<std::int64_t>(target.value(), 0, UINT32_MAX);
+    Status s = GoRecord(*child, static_cast<std::uint32_t>(n));
+    if (!s.ok() && s.code() != err::kEndOfFile) return;
+  }
+}
+
+void WorkAreas::ChildrenToEnd(WorkArea& a, bool eof) {
+  for (std::size_t i = 0; i < a.relations.size(); ++i) {
+    WorkArea* child = area(a.relations[i].child);
+    if (child == nullptr) continue;
+    (void)(eof ? EnterEof(*child) : EnterBof(*child));
+  }
+}
+
 Status WorkAreas::EnterEof(WorkArea& a) {
   Status s = Leave(a);
   a.table.EnterEnd(true);
+  ChildrenToEnd(a, true);
   return s.ok() ? Status::Error(err::kEndOfFile) : s;
 }
 
 Status WorkAreas::EnterBof(WorkArea& a) {
   Status s = Leave(a);
   a.table.EnterEnd(false);
+  ChildrenToEnd(a, false);
   return s.ok() ? Status::Error(err::kBeginningOfFile) : s;
 }
 
 Result<bool> WorkAreas::Visible(WorkArea& a) {
   if (hide_deleted_ && a.table.deleted()) return false;
   if (!a.filter) return true;
-  Result<bool> r = a.filter();
+  RecordFilter filter = a.filter;  // the filter's code may replace it
+  Result<bool> r = filter();
   if (!r.ok()) return Status::Error(kErrFilterFailed);
   return r;
 }
@@ -181,7 +253,7 @@ Status WorkAreas::GoRecord(WorkArea& a, std::uint32_t n) {
   if (Status s = Leave(a); !s.ok()) return s;
   if (a.table.record_count() == 0 || n > a.table.record_count()) return EnterEof(a);
   if (n < 1) return EnterBof(a);
-  Status s = a.table.Goto(n);
+  Status s = Read(a, n);
   if (!s.ok() && s.code() == err::kEndOfFile) return EnterEof(a);
   return s;
 }
@@ -197,7 +269,7 @@ Status WorkAreas::StepToVisible(WorkArea& a, int direction) {
     } else if (at <= 1) {
       return EnterBof(a);
     }
-    Status s = a.table.Goto(direction > 0 ? at + 1 : at - 1);
+    Status s = Read(a, direction > 0 ? at + 1 : at - 1);
     if (!s.ok()) return s.code() == err::kEndOfFile ? EnterEof(a) : s;
   }
 }
@@ -206,9 +278,10 @@ Status WorkAreas::GoTop(WorkArea& a) {
   if (Status s = Leave(a); !s.ok()) return s;
   if (a.table.record_count() == 0) {
     a.table.EnterEnd(true);
+    ChildrenToEnd(a, true);
     return Status::Ok();
   }
-  if (Status s = a.table.Goto(1); !s.ok()) return s.code() == err::kEndOfFile ? EnterEof(a) : s;
+  if (Status s = Read(a, 1); !s.ok()) return s.code() == err::kEndOfFile ? EnterEof(a) : s;
   return StepToVisible(a, +1);
 }
 
@@ -216,9 +289,10 @@ Status WorkAreas::GoBottom(WorkArea& a) {
   if (Status s = Leave(a); !s.ok()) return s;
   if (a.table.record_count() == 0) {
     a.table.EnterEnd(true);
+    ChildrenToEnd(a, true);
     return Status::Ok();
   }
-  if (Status s = a.table.Goto(a.table.record_count()); !s.ok()) {
+  if (Status s = Read(a, a.table.record_count()); !s.ok()) {
     return s.code() == err::kEndOfFile ? EnterEof(a) : s;
   }
   return StepToVisible(a, -1);
@@ -233,7 +307,7 @@ Status WorkAreas::SkipForward(WorkArea& a) {
   if (t.at_bof()) return GoTop(a);
   if (Status s = Leave(a); !s.ok()) return s;
   if (t.record_number() >= t.record_count()) return EnterEof(a);
-  if (Status s = t.Goto(t.record_number() + 1); !s.ok()) {
+  if (Status s = Read(a, t.record_number() + 1); !s.ok()) {
     return s.code() == err::kEndOfFile ? EnterEof(a) : s;
   }
   return StepToVisible(a, +1);
@@ -248,7 +322,7 @@ Status WorkAreas::SkipBack(WorkArea& a) {
   if (t.at_eof()) return GoBottom(a);
   if (Status s = Leave(a); !s.ok()) return s;
   if (t.record_number() <= 1) return EnterBof(a);
-  if (Status s = t.Goto(t.record_number() - 1); !s.ok()) return s;
+  if (Status s = Read(a, t.record_number() - 1); !s.ok()) return s;
   return StepToVisible(a, -1);
 }
 

@@ -1,9 +1,11 @@
 // The work areas: 26 program areas (0-25), slot 12 kept for the memory
 // variables, and the scratch area 26 used while a command builds a table.
-// Each open area holds a table, its memo file, its alias and its filter;
-// this layer moves the record pointer: every move commits the buffer (memo
-// contents first), passes over deleted records while deleted records are
-// hidden and over records the filter refuses.
+// Each open area holds a table, its memo file, its alias, its filter and its
+// relations; this layer moves the record pointer: every move commits the
+// buffer (memo contents first), passes over deleted records while deleted
+// records are hidden and over records the filter refuses. Each record read
+// in an area repositions the children of its relations, and an area that
+// enters an end takes its children to the same end.
 //
 // Movement results: 0 a record is current, 39 at end of file, 40 at
 // beginning of file, or an error number.
@@ -31,12 +33,23 @@ inline constexpr int kMemvarArea = 12;    // never holds a table
 inline constexpr int kScratchArea = 26;
 inline constexpr int kAreaSlots = 27;
 
-inline constexpr int kErrFileInUse = 87;    // the file is open in a work area
-inline constexpr int kErrFilterFailed = 5;  // the filter could not be evaluated
+inline constexpr int kErrFileInUse = 87;     // the file is open in a work area
+inline constexpr int kErrFilterFailed = 5;   // the filter could not be evaluated
+inline constexpr int kErrRelationLoop = 94;  // a relation into the area itself
 
 // A filter answers whether the area's current record is visible; a failed
 // evaluation is an error status.
 using RecordFilter = std::function<Result<bool>()>;
+
+// A relation's key: evaluated in the parent after each record read there,
+// it gives the record number the child goes to (below 1: beginning of file);
+// an error status leaves the child where it is.
+using RelationKey = std::function<Result<std::int64_t>()>;
+
+struct Relation {
+  int child;  // area number
+  RelationKey key;
+};
 
 struct WorkArea {
   WorkArea(FileTable& files, int number) : table(files), number(number) {
@@ -48,6 +61,7 @@ struct WorkArea {
   std::vector<MemoField> memo_fields;  // by field index; used for M and P fields
   std::string alias;                   // upper case
   RecordFilter filter;                 // empty: every record visible
+  std::vector<Relation> relations;     // in the order they were set
   bool found = false;
   int number;
 };
@@ -76,15 +90,27 @@ class WorkAreas {
   // what the area held, and its memo file when the table has memo fields.
   // The alias is `alias`, or when empty the base name of `name` up to its
   // first '.', upper case. The same file already open in n stays open: its
-  // record is committed and its filter dropped. The file open in another
+  // record is committed, its filter and relations dropped. The file open in another
   // program area gives 87. The table is left before its first record.
   Status Use(int n, std::string_view name, std::string_view alias);
-  // Commits (rewriting the header when the table changed), closes the memo
+  // Drops the area's relations and every relation of other areas into it,
+  // commits (rewriting the header when the table changed), closes the memo
   // file and the table and frees the area. The first error is the result;
   // the area is empty afterwards in every case. Nothing for an empty area.
   Status Close(int n);
   // Closes areas 0-25; the first error is the result.
   Status CloseAll();
+
+  // Relates area `parent` to `child` by `key`, replacing a relation of the
+  // parent into the same child, otherwise adding one at the end. Refuses
+  // (94) the parent itself as the child and any child from which the parent
+  // can already be reached, so relations never form a cycle.
+  // REQUIRES: both areas are open.
+  Status Relate(int parent, int child, RelationKey key);
+  // Whether following relations from area `from` can reach area `to`.
+  bool Reaches(int from, int to) const;
+  // Whether any open area holds a filter or a relation.
+  bool AnyFilterOrRelation() const;
 
   // Writes the memo contents that changed and the record buffer (with the
   // header when `update_header`); loaded memo contents are released.
@@ -110,6 +136,14 @@ class WorkAreas {
   // 0 visible, 1 hidden, or the filter's error.
   Result<bool> Visible(WorkArea& a);
   Status Leave(WorkArea& a);  // commits before a move
+  // Reads record n and, unless it is a hidden deleted record, follows the
+  // area's relations.
+  Status Read(WorkArea& a, std::uint32_t n);
+  // Repositions the children of a's relations after a record read; the
+  // first result other than 0 or 39 ends the round, and nothing is reported.
+  void FollowRelations(WorkArea& a);
+  // Takes the children of a's relations to end (or beginning) of file.
+  void ChildrenToEnd(WorkArea& a, bool eof);
   std::vector<MemoFieldRef> MemoRefs(WorkArea& a);
 
   FileTable& files_;

@@ -1,6 +1,6 @@
 // Work areas over an in-memory file system: opening and closing, aliases,
-// record movement at both ends, hidden deleted records, filters and the
-// commit before every move.
+// record movement at both ends, hidden deleted records, filters, relations
+// and the commit before every move.
 #include "db/work_areas.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +154,95 @@ TEST_F(WorkAreasTest, CloseFreesTheAreaAndRewritesAChangedHeader) {
   // The file is free for another area now.
   Opened(7);
   EXPECT_EQ(areas_.AreaWithFile("T.DBF", -1), 7);
+}
+
+class RelationsTest : public WorkAreasTest {
+ protected:
+  void SetUp() override {
+    WorkAreasTest::SetUp();
+    Put("/U.DBF", SmallTable());
+    Put("/V.DBF", SmallTable());
+  }
+  // The child goes to record 4 - parent's record: 1 <-> 3, 2 <-> 2.
+  RelationKey Mirror(WorkArea& parent) {
+    return [this, &parent]() -> Result<std::int64_t> {
+      ++key_calls_;
+      return 4 - static_cast<std::int64_t>(parent.table.record_number());
+    };
+  }
+  int key_calls_ = 0;
+};
+
+TEST_F(RelationsTest, TheChildFollowsEachRecordReadAndBothEnds) {
+  WorkArea& p = Opened(0, "t");
+  WorkArea& c = Opened(1, "u");
+  ASSERT_TRUE(areas_.Relate(0, 1, Mirror(p)).ok());
+  struct Step {
+    char op;  // T top, B bottom, S skip
+    int n;
+    std::uint32_t parent, child;
+    bool child_eof, child_bof;
+  };
+  const Step steps[] = {
+      {'T', 0, 1, 3, false, false}, {'S', 1, 2, 2, false, false}, {'B', 0, 3, 1, false, false},
+      {'S', 1, 4, 4, true, false},  {'T', 0, 1, 3, false, false}, {'S', -1, 0, 0, false, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::string(1, s.op) + std::to_string(s.n));
+    (void)(s.op == 'T' ? areas_.GoTop(p) : s.op == 'B' ? areas_.GoBottom(p) : areas_.Skip(p, s.n));
+    EXPECT_EQ(p.table.record_number(), s.parent);
+    EXPECT_EQ(c.table.record_number(), s.child);
+    EXPECT_EQ(c.table.at_eof(), s.child_eof);
+    EXPECT_EQ(c.table.at_bof(), s.child_bof);
+  }
+}
+
+TEST_F(RelationsTest, AHiddenDeletedRecordIsNotFollowedAndAFailedKeyLeavesTheChild) {
+  WorkArea& p = Opened(0, "t");
+  WorkArea& c = Opened(1, "u");
+  ASSERT_TRUE(areas_.Relate(0, 1, Mirror(p)).ok());
+  areas_.set_hide_deleted(true);
+  ASSERT_TRUE(areas_.GoTop(p).ok());
+  ASSERT_TRUE(areas_.Skip(p, 1).ok());  // passes over the deleted record 2
+  EXPECT_EQ(p.table.record_number(), 3u);
+  EXPECT_EQ(c.table.record_number(), 1u);
+  EXPECT_EQ(key_calls_, 2);
+
+  ASSERT_TRUE(
+      areas_.Relate(0, 1, []() -> Result<std::int64_t> { return Status::Error(err::kNotALogical); })
+          .ok());
+  EXPECT_EQ(p.relations.size(), 1u);  // replaced, not added
+  ASSERT_TRUE(areas_.GoTop(p).ok());
+  EXPECT_EQ(c.table.record_number(), 1u);
+
+  ASSERT_TRUE(areas_.Relate(0, 1, []() -> Result<std::int64_t> { return -5; }).ok());
+  ASSERT_TRUE(areas_.GoTop(p).ok());
+  EXPECT_TRUE(c.table.at_bof());
+}
+
+TEST_F(RelationsTest, CyclesAreRefusedAndClosingAChildRemovesTheRelationsIntoIt) {
+  WorkArea& a = Opened(0, "t");
+  WorkArea& b = Opened(1, "u");
+  Opened(2, "v");
+  auto one = []() -> Result<std::int64_t> { return 1; };
+  EXPECT_EQ(areas_.Relate(0, 0, one).code(), kErrRelationLoop);
+  ASSERT_TRUE(areas_.Relate(0, 1, one).ok());
+  ASSERT_TRUE(areas_.Relate(1, 2, one).ok());
+  EXPECT_TRUE(areas_.Reaches(0, 2));
+  EXPECT_FALSE(areas_.Reaches(2, 0));
+  EXPECT_EQ(areas_.Relate(1, 0, one).code(), kErrRelationLoop);
+  EXPECT_EQ(areas_.Relate(2, 0, one).code(), kErrRelationLoop);
+  ASSERT_TRUE(areas_.Relate(0, 2, one).ok());  // two paths to one child are no cycle
+
+  ASSERT_TRUE(areas_.Close(2).ok());
+  ASSERT_EQ(a.relations.size(), 1u);
+  EXPECT_EQ(a.relations[0].child, 1);
+  EXPECT_TRUE(b.relations.empty());
+  ASSERT_TRUE(areas_.GoTop(a).ok());  // follows only what is left
+
+  // Opening the same file again in its area drops its relations.
+  ASSERT_TRUE(areas_.Use(0, "T.DBF", "").ok());
+  EXPECT_TRUE(a.relations.empty());
 }
 
 }  // namespace

@@ -10,9 +10,18 @@
 #include "core/overlay_format.h"
 #include "db/file_table.h"
 #include "interp/machine.h"
+#include "interp/table_fields.h"
 
 namespace kr::interp {
 namespace {
+
+// Filters and relation keys name the symbols of the overlay now loaded, so
+// no other overlay may replace it while an open area holds one (15).
+void RefuseWithStoredCode(Machine& m) {
+  if (m.tables != nullptr && m.tables->areas().AnyFilterOrRelation()) {
+    Raise(err::kOverlayCallRefused);
+  }
+}
 
 std::string_view LastComponent(std::string_view path) {
   std::size_t cut = path.find_last_of("\\/:");
@@ -213,6 +222,7 @@ void Machine::CallOverlay(const std::string& path) {
   if (overlay_stack_.size() >= kMaxOverlayFrames) Raise(err::kTooManyOverlayCalls);
   // Code of a nested run or block still points into the current overlay.
   if (!call_stack_.empty() || nested_runs_ > 0) Raise(err::kOverlayCallRefused);
+  RefuseWithStoredCode(*this);
   OverlayFrame frame;
   frame.return_position = static_cast<std::uint16_t>(ip - code_base_);
   frame.call_position = static_cast<std::uint16_t>(stmt_start - code_base_);
@@ -237,6 +247,7 @@ void Machine::ReturnFromOverlay() {
   std::string_view base = LastComponent(frame.caller_path);
   std::size_t head = frame.caller_path.size() - base.size();
   regs.program_name = frame.caller_path.substr(0, head + std::min(base.find('.'), base.size()));
+  RefuseWithStoredCode(*this);
   if (LoadOverlay(frame.caller_path) != 0) Raise(err::kCallerReloadFailed);
   overlay_->memvar_count_at_load = frame.caller_memvar_count_at_load;
   if (frame.return_position >= overlay_->code.size() ||

@@ -1,5 +1,9 @@
 #include "interp/table_statements.h"
 
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 #include "base/error_code.h"
 #include "base/run_error.h"
 #include "interp/machine.h"
@@ -11,6 +15,46 @@ namespace {
 constexpr int kFailedSelectArea = 8;
 constexpr int kErrIndexFault = 30;
 constexpr int kErrFirstRecordFault = 161;
+constexpr int kErrBadRelationArea = 53;
+constexpr int kErrNoIndex = 82;
+constexpr int kErrRelationType = 100;
+constexpr int kErrCodeTooLong = 118;
+constexpr std::size_t kMaxRelationWords = 100;
+
+using StoredBlock = std::shared_ptr<const std::vector<std::uint16_t>>;
+
+// A copy of the embedded block at `block` (first word 10, then its length).
+StoredBlock CopyBlock(const std::uint16_t* block) {
+  return std::make_shared<const std::vector<std::uint16_t>>(block, block + 2 + block[1]);
+}
+
+// While alive, names resolve in area n: a filter or a relation key is
+// evaluated in its own area, whichever area the moving statement acts on.
+// Cached resolutions are dropped on the way in and out, an error included.
+class AreaScope {
+ public:
+  AreaScope(Machine& m, int n) : m_(m), saved_(m.regs.cur_area) {
+    if (saved_ == n) return;
+    m_.regs.cur_area = n;
+    Tables(m_).ForgetCachedSymbols();
+  }
+  ~AreaScope() {
+    if (m_.regs.cur_area == saved_) return;
+    m_.regs.cur_area = saved_;
+    Tables(m_).ForgetCachedSymbols();
+  }
+  AreaScope(const AreaScope&) = delete;
+  AreaScope& operator=(const AreaScope&) = delete;
+
+ private:
+  Machine& m_;
+  int saved_;
+};
+
+Value EvaluateIn(Machine& m, int n, const StoredBlock& block) {
+  AreaScope scope(m, n);
+  return m.EvaluateStoredBlock(*block, true);
+}
 
 enum GoMode { kGoTop = 0, kGoBottom = 1, kGoReread = 3 };
 
@@ -111,9 +155,74 @@ int CloseDatabases(Machine& m) {
   return kContinue;
 }
 
+// The filter of area n: a Logical result decides; any other value fails
+// the filter (5).
+db::RecordFilter MakeFilter(Machine& m, int n, StoredBlock block) {
+  return [&m, n, block = std::move(block)]() -> Result<bool> {
+    Value v = EvaluateIn(m, n, block);
+    if (v.tag != Tag::kLogical) return Status::Error(db::kErrFilterFailed);
+    return v.word != 0;
+  };
+}
+
+// Keeps the FOR block as the current area's filter (none: the filter is
+// removed) and goes to the first visible record. A WHILE key expression
+// would key the filter to a master index; without one the filter is plain
+// and the key is consumed unused.
+int SetFilter(Machine& m) {
+  TableFields& t = Tables(m);
+  int n = m.regs.cur_area;
+  db::WorkArea& a = OpenArea(m, n);
+  a.filter = nullptr;
+  m.regs.while_cond = nullptr;
+  if (m.regs.for_cond != nullptr) a.filter = MakeFilter(m, n, CopyBlock(m.regs.for_cond));
+  Status s = t.areas().GoTop(a);
+  if (!AtAnEnd(s)) Raise(s.code());
+  return kContinue;
+}
+
+// The key of a relation by record number: the value of the block evaluated
+// in the parent; a value that is no longer a number leaves the child alone.
+db::RelationKey MakeRecordKey(Machine& m, int parent, StoredBlock block) {
+  return [&m, parent, block = std::move(block)]() -> Result<std::int64_t> {
+    Value v = EvaluateIn(m, parent, block);
+    if (v.tag == Tag::kInteger) return v.word;
+    if (v.tag == Tag::kNumeric) return DoubleToInt32(v.number);
+    return Status::Error(kErrRelationType);
+  };
+}
+
+// Relates the current area to otherArea by the FOR block's value; with no
+// block the current area's relations are removed.
+int SetRelation(Machine& m) {
+  TableFields& t = Tables(m);
+  int parent = m.regs.cur_area, child = m.regs.other_area;
+  if (m.regs.for_cond == nullptr) {
+    if (db::WorkArea* a = t.areas().area(parent)) a->relations.clear();
+    return kContinue;
+  }
+  if (child < 0 || child == db::kMemvarArea) Raise(kErrBadRelationArea);
+  if (child == parent) Raise(db::kErrRelationLoop);
+  if (t.areas().area(parent) == nullptr || t.areas().area(child) == nullptr) return kContinue;
+  StoredBlock block = CopyBlock(m.regs.for_cond);
+  if (block->size() > kMaxRelationWords) Raise(kErrCodeTooLong);
+  Value probe = EvaluateIn(m, parent, block);
+  if (probe.tag == Tag::kCharacter) Raise(kErrNoIndex);  // sought in a master index: none opens yet
+  if (probe.tag != Tag::kInteger && probe.tag != Tag::kNumeric) Raise(kErrRelationType);
+  Status s = t.areas().Relate(parent, child, MakeRecordKey(m, parent, std::move(block)));
+  if (!s.ok()) Raise(s.code());
+  return kContinue;
+}
+
+int ClearRelations(Machine& m) {
+  if (db::WorkArea* a = Tables(m).areas().area(m.regs.cur_area)) a->relations.clear();
+  return kContinue;
+}
+
 constexpr CommandRow kRows[] = {
-    {10, CompleteUse}, {27, Use},  {41, Skip}, {44, UseClose},
-    {51, Select},      {86, UseOpen}, {89, Go}, {90, CloseDatabases},
+    {10, CompleteUse},    {27, Use},      {36, SetFilter},      {38, SetRelation},
+    {41, Skip},           {44, UseClose}, {51, Select},         {86, UseOpen},
+    {87, ClearRelations}, {89, Go},       {90, CloseDatabases},
 };
 
 }  // namespace

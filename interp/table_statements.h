@@ -1,5 +1,7 @@
-// The work-area statements: USE (open, complete, close), SELECT, GO, SKIP
-// and CLOSE DATABASES.
+// The work-area statements: USE (open, complete, close), SELECT, GO, SKIP,
+// CLOSE DATABASES, SET FILTER, SET RELATION and the clearing of relations.
+// Filters and relation keys keep copies of their blocks, evaluated in their
+// own area with the running overlay's symbols.
 #ifndef KR_INTERP_TABLE_STATEMENTS_H_
 #define KR_INTERP_TABLE_STATEMENTS_H_
 

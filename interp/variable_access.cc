@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/error_code.h"
 #include "base/run_error.h"
@@ -164,9 +165,12 @@ void PushVariable(Machine& m, FieldEntry* d, int index, int proc) {
     }
     case static_cast<int>(Tag::kMemo):
       return m.stack.PushText(Tag::kMemo, std::string_view(d->text).substr(0, kMaxText));
-    case static_cast<int>(Tag::kExpression):
-      // The run loop runs blocks only inside the loaded code; a stored copy
-      // cannot be evaluated yet.
+    case static_cast<int>(Tag::kExpression): {
+      // Evaluated from a copy: the block may store into this very variable.
+      std::vector<std::uint16_t> block = d->block;
+      (void)m.EvaluateStoredBlock(block, false);
+      return;
+    }
     case static_cast<int>(Tag::kPicture):
       Raise(err::kNotAvailable);
     default:
