@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kr {
 
@@ -55,6 +56,32 @@ struct Value {
 
   Value() : number(0) {}
 };
+
+// Whole values, for code that makes them outside the evaluation stack.
+inline Value CharacterValue(std::string text) {
+  Value v;
+  v.tag = Tag::kCharacter;
+  v.text = std::move(text);
+  return v;
+}
+inline Value NumericValue(double d) {
+  Value v;
+  v.tag = Tag::kNumeric;
+  v.number = d;
+  return v;
+}
+inline Value IntegerValue(std::int16_t n) {
+  Value v;
+  v.tag = Tag::kInteger;
+  v.word = n;
+  return v;
+}
+inline Value LogicalValue(bool b) {
+  Value v;
+  v.tag = Tag::kLogical;
+  v.word = b ? 1 : 0;
+  return v;
+}
 
 // The one defined conversion of a double to a 16-bit integer: truncate toward
 // zero, then saturate to -32768..32767; NaN gives 0.

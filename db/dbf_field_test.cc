@@ -25,26 +25,6 @@ Value Make(Tag tag) {
   v.tag = tag;
   return v;
 }
-Value Char(std::string s) {
-  Value v = Make(Tag::kCharacter);
-  v.text = std::move(s);
-  return v;
-}
-Value Num(double d) {
-  Value v = Make(Tag::kNumeric);
-  v.number = d;
-  return v;
-}
-Value Int(std::int16_t n) {
-  Value v = Make(Tag::kInteger);
-  v.word = n;
-  return v;
-}
-Value Logical(bool b) {
-  Value v = Make(Tag::kLogical);
-  v.word = b;
-  return v;
-}
 Value Date(int y, int m, int d) {
   Value v = Make(Tag::kDate);
   v.date = *DayNumber(y, m, d);
@@ -83,33 +63,33 @@ TEST_F(DbfFieldTest, StoreGivesTheRecordText) {
   FieldTextSettings british;
   british.date_style = 1;
   const Case cases[] = {
-      {kC3, Char("ab"), "ab "},
-      {kC3, Char("abcdef"), "abc"},
-      {kC20, Num(5), "             5.00   "},
-      {kC3, Num(5), "5.0"},  // leading blanks dropped: the digits stay
-      {kC3, Int(42), "42."},
-      {kC3, Logical(true), "Y  "},
+      {kC3, CharacterValue("ab"), "ab "},
+      {kC3, CharacterValue("abcdef"), "abc"},
+      {kC20, NumericValue(5), "             5.00   "},
+      {kC3, NumericValue(5), "5.0"},  // leading blanks dropped: the digits stay
+      {kC3, IntegerValue(42), "42."},
+      {kC3, LogicalValue(true), "Y  "},
       {kC20, Date(1991, 3, 15), "03/15/91            "},
-      {kN62, Num(3.14159), "  3.14"},
-      {kN62, Num(-1.005), " -1.00"},
-      {kN62, Char(" 12.345abc"), " 12.35"},
-      {kN62, Int(-7), " -7.00"},
-      {kN4, Num(123456), "****"},
-      {kL, Logical(false), "N"},
-      {kL, Char("yes"), "Y"},
-      {kL, Char("no"), "N"},
-      {kL, Char("t"), "Y"},
-      {kL, Char(""), "N"},
+      {kN62, NumericValue(3.14159), "  3.14"},
+      {kN62, NumericValue(-1.005), " -1.00"},
+      {kN62, CharacterValue(" 12.345abc"), " 12.35"},
+      {kN62, IntegerValue(-7), " -7.00"},
+      {kN4, NumericValue(123456), "****"},
+      {kL, LogicalValue(false), "N"},
+      {kL, CharacterValue("yes"), "Y"},
+      {kL, CharacterValue("no"), "N"},
+      {kL, CharacterValue("t"), "Y"},
+      {kL, CharacterValue(""), "N"},
       {kD, Date(2000, 2, 29), "20000229"},
-      {kD, Char("12/31/1999"), "19991231"},
-      {kD, Char("  /  /  "), "        "},
-      {kD, Char("19910315"), "19910315"},
+      {kD, CharacterValue("12/31/1999"), "19991231"},
+      {kD, CharacterValue("  /  /  "), "        "},
+      {kD, CharacterValue("19910315"), "19910315"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(StoreField(dbf_, c.field, c.value, st_).ok()) << c.bytes;
     EXPECT_EQ(Bytes(c.field), c.bytes);
   }
-  ASSERT_TRUE(StoreField(dbf_, kD, Char("15/03/1991"), british).ok());
+  ASSERT_TRUE(StoreField(dbf_, kD, CharacterValue("15/03/1991"), british).ok());
   EXPECT_EQ(Bytes(kD), "19910315");
   EXPECT_NE(dbf_.dirty() & kDirtyRecord, 0);
 }
@@ -121,15 +101,15 @@ TEST_F(DbfFieldTest, StoreRefuses) {
     int code;
   };
   const Case cases[] = {
-      {kD, Char("13/45/91"), err::kInvalidDateText},
-      {kD, Char("hello"), err::kInvalidDateText},
-      {kD, Num(1), err::kWrongKind},
-      {kL, Num(1), err::kWrongKind},
-      {kN62, Logical(true), err::kWrongKind},
+      {kD, CharacterValue("13/45/91"), err::kInvalidDateText},
+      {kD, CharacterValue("hello"), err::kInvalidDateText},
+      {kD, NumericValue(1), err::kWrongKind},
+      {kL, NumericValue(1), err::kWrongKind},
+      {kN62, LogicalValue(true), err::kWrongKind},
       {kN62, Date(2000, 1, 1), err::kWrongKind},
       {kC3, Make(Tag::kMemo), err::kWrongKind},
-      {kM, Char("text"), err::kWrongKind},
-      {kP, Char("text"), err::kWrongKind},
+      {kM, CharacterValue("text"), err::kWrongKind},
+      {kP, CharacterValue("text"), err::kWrongKind},
   };
   for (const Case& c : cases) {
     std::string before = Bytes(c.field);
@@ -184,7 +164,7 @@ TEST_F(DbfFieldTest, MemoFields) {
 }
 
 TEST_F(DbfFieldTest, BlankAndDisplay) {
-  ASSERT_TRUE(StoreField(dbf_, kN62, Num(9), st_).ok());
+  ASSERT_TRUE(StoreField(dbf_, kN62, NumericValue(9), st_).ok());
   BlankField(dbf_, kN62);
   EXPECT_EQ(Bytes(kN62), "  0.00");
   BlankField(dbf_, kN4);

@@ -35,25 +35,6 @@ std::vector<DbfField> SmallFields() {
           FieldOf("ok", 'L', 1)};
 }
 
-Value Char(std::string s) {
-  Value v;
-  v.tag = Tag::kCharacter;
-  v.text = std::move(s);
-  return v;
-}
-Value Num(double d) {
-  Value v;
-  v.tag = Tag::kNumeric;
-  v.number = d;
-  return v;
-}
-Value Logical(bool b) {
-  Value v;
-  v.tag = Tag::kLogical;
-  v.word = b;
-  return v;
-}
-
 class DbfTableTest : public FileTableTestBase {
  protected:
   void SetUp() override {
@@ -90,10 +71,10 @@ TEST_F(DbfTableTest, CreateAppendCloseWritesTheExactBytes) {
                       {"CAROL", 0, "02/29/2000", true, false}};
   for (const Row& r : rows) {
     ASSERT_TRUE(dbf_.AppendBlank().ok());
-    ASSERT_TRUE(StoreField(dbf_, 0, Char(r.name), st_).ok());
-    ASSERT_TRUE(StoreField(dbf_, 1, Num(r.qty), st_).ok());
-    ASSERT_TRUE(StoreField(dbf_, 2, Char(r.born), st_).ok());
-    ASSERT_TRUE(StoreField(dbf_, 3, Logical(r.ok), st_).ok());
+    ASSERT_TRUE(StoreField(dbf_, 0, CharacterValue(r.name), st_).ok());
+    ASSERT_TRUE(StoreField(dbf_, 1, NumericValue(r.qty), st_).ok());
+    ASSERT_TRUE(StoreField(dbf_, 2, CharacterValue(r.born), st_).ok());
+    ASSERT_TRUE(StoreField(dbf_, 3, LogicalValue(r.ok), st_).ok());
     if (r.deleted) dbf_.Delete();
     ASSERT_TRUE(dbf_.Commit(false).ok());
   }
@@ -218,7 +199,7 @@ TEST_F(DbfTableTest, ReadOnlyUseLeavesTheFileUntouched) {
 TEST_F(DbfTableTest, AppendToAnEmptyTableAndTheHeaderCount) {
   ASSERT_TRUE(dbf_.Create("t", SmallFields()).ok());
   ASSERT_TRUE(dbf_.AppendBlank().ok());
-  ASSERT_TRUE(StoreField(dbf_, 0, Char("X"), st_).ok());
+  ASSERT_TRUE(StoreField(dbf_, 0, CharacterValue("X"), st_).ok());
   ASSERT_TRUE(dbf_.Commit(false).ok());
   EXPECT_EQ(dbf_.record_number(), 1u);
   std::string file = Contents("/T.DBF");
@@ -243,7 +224,7 @@ TEST_F(DbfTableTest, ChangesReachTheFileAtCommit) {
   dbf_.set_today({2027, 1, 2});
   ASSERT_TRUE(dbf_.Goto(1).ok());
   dbf_.Delete();
-  ASSERT_TRUE(StoreField(dbf_, 1, Num(7), st_).ok());
+  ASSERT_TRUE(StoreField(dbf_, 1, NumericValue(7), st_).ok());
   EXPECT_EQ(Contents("/T.DBF"), SmallTable());  // nothing written yet
   ASSERT_TRUE(dbf_.Commit(false).ok());
   ASSERT_TRUE(dbf_.Goto(2).ok());
@@ -266,7 +247,7 @@ TEST_F(DbfTableTest, CommitAtTheEndDropsTheChangeWithoutRecursion) {
   ASSERT_EQ(table_.Seek64(dbf_.slot(), 161 + 3 * 22, 0), 161 + 3 * 22);
   EXPECT_EQ(dbf_.ReadRecord().code(), err::kEndOfFile);
   ASSERT_TRUE(dbf_.at_eof());
-  ASSERT_TRUE(StoreField(dbf_, 0, Char("GHOST"), st_).ok());
+  ASSERT_TRUE(StoreField(dbf_, 0, CharacterValue("GHOST"), st_).ok());
   ASSERT_TRUE(dbf_.Commit(false).ok());
   EXPECT_EQ(dbf_.record_number(), 3u);
   EXPECT_EQ(FieldText(0), "CAROL ");

@@ -24,19 +24,6 @@ db::DbfField FieldOf(std::string name, char letter, int width, int decimals = 0)
   return f;
 }
 
-Value Char(std::string s) {
-  Value v;
-  v.tag = Tag::kCharacter;
-  v.text = std::move(s);
-  return v;
-}
-Value Num(double d) {
-  Value v;
-  v.tag = Tag::kNumeric;
-  v.number = d;
-  return v;
-}
-
 class TableFieldsTest : public ::testing::Test {
  protected:
   TableFieldsTest() : files_(fs_), machine_(files_, frontend_, commands_) {
@@ -92,10 +79,10 @@ TEST_F(TableFieldsTest, StoresReachTheTableAndTheMemoFile) {
   FieldEntry& name = *t.FindField(0, "NAME");
   FieldEntry& qty = *t.FindField(0, "QTY");
   FieldEntry& text = *t.FindField(0, "TEXT");
-  ASSERT_TRUE(t.AssignField(name, Char("KIWIFRUIT"), 9).ok());
-  ASSERT_TRUE(t.AssignField(qty, Num(2.26), 0).ok());
-  ASSERT_TRUE(t.AssignField(text, Char("hello memo"), 10).ok());
-  EXPECT_EQ(t.AssignField(text, Num(1), 0).code(), err::kWrongKind);
+  ASSERT_TRUE(t.AssignField(name, CharacterValue("KIWIFRUIT"), 9).ok());
+  ASSERT_TRUE(t.AssignField(qty, NumericValue(2.26), 0).ok());
+  ASSERT_TRUE(t.AssignField(text, CharacterValue("hello memo"), 10).ok());
+  EXPECT_EQ(t.AssignField(text, NumericValue(1), 0).code(), err::kWrongKind);
   ASSERT_TRUE(t.areas().CloseAll().ok());
   for (int i = 0; i < db::kProgramAreas; ++i) t.Refresh(i);
 
@@ -116,7 +103,7 @@ TEST_F(TableFieldsTest, StoresReachTheTableAndTheMemoFile) {
   // At the end of file there is no record to store into.
   db::WorkArea& a = *t.areas().area(1);
   ASSERT_EQ(t.areas().Skip(a, 1).code(), err::kEndOfFile);
-  EXPECT_EQ(t.AssignField(name2, Char("X"), 1).code(), err::kEndOfFile);
+  EXPECT_EQ(t.AssignField(name2, CharacterValue("X"), 1).code(), err::kEndOfFile);
   t.LoadValue(name2);
   EXPECT_EQ(name2.text, "      ");
 }
@@ -124,7 +111,7 @@ TEST_F(TableFieldsTest, StoresReachTheTableAndTheMemoFile) {
 TEST_F(TableFieldsTest, TheProgramsEndWritesAPendingStore) {
   MakeTable();
   TableFields& t = UseIn(0);
-  ASSERT_TRUE(t.AssignField(*t.FindField(0, "NAME"), Char("LAST"), 4).ok());
+  ASSERT_TRUE(t.AssignField(*t.FindField(0, "NAME"), CharacterValue("LAST"), 4).ok());
   CloseTables(machine_);
   EXPECT_EQ(t.areas().area(0), nullptr);
   EXPECT_EQ(t.FindField(0, "NAME"), nullptr);

@@ -14,24 +14,6 @@ namespace {
 
 constexpr int T(Tag t) { return static_cast<int>(t); }
 
-Value Int(int v) {
-  Value x;
-  x.tag = Tag::kInteger;
-  x.word = static_cast<std::int16_t>(v);
-  return x;
-}
-Value Num(double v) {
-  Value x;
-  x.tag = Tag::kNumeric;
-  x.number = v;
-  return x;
-}
-Value Log(bool v) {
-  Value x;
-  x.tag = Tag::kLogical;
-  x.word = v ? 1 : 0;
-  return x;
-}
 Value Day(std::int32_t d) {
   Value x;
   x.tag = Tag::kDate;
@@ -82,7 +64,7 @@ TEST_F(AssignTest, TypesTakeTheirDefaultWidths) {
     Value value;
     int width, decimals;
   } cases[] = {
-      {Int(5), 17, 0}, {Log(true), 1, 0}, {Day(5), 8, 0}, {Num(1.5), 17, 3}, {Text("abcd"), 4, 0},
+      {IntegerValue(5), 17, 0}, {LogicalValue(true), 1, 0}, {Day(5), 8, 0}, {NumericValue(1.5), 17, 3}, {Text("abcd"), 4, 0},
   };
   for (const Case& c : cases) {
     FieldEntry& d = MakeTyped(c.value, 3);
@@ -99,7 +81,7 @@ TEST_F(AssignTest, ACharacterBufferGrowsButNeverShrinks) {
   EXPECT_EQ(d.width, 6);
   EXPECT_EQ(d.text, "a");
   EXPECT_EQ(store_.text().used(), TextSpace::BlockBytes(6));
-  ASSERT_TRUE(StoreValue(store_, d, Int(3), 0).ok());  // another type frees the buffer
+  ASSERT_TRUE(StoreValue(store_, d, IntegerValue(3), 0).ok());  // another type frees the buffer
   EXPECT_EQ(store_.text().used(), 0);
   EXPECT_TRUE(d.text.empty());
 }
@@ -189,48 +171,48 @@ std::int32_t Mar15_91() { return *DayNumber(1991, 3, 15); }
 INSTANTIATE_TEST_SUITE_P(
     Table, ConvertTest,
     ::testing::Values(ConvertCase{"unassigned takes an Integer as Numeric 0", Unassigned(), 0,
-                                  Int(5), 0, T(Tag::kNumeric), "5.000000/0"},
-                      ConvertCase{"unassigned takes SET DECIMALS", Unassigned(), 0, Num(1.5), 0,
+                                  IntegerValue(5), 0, T(Tag::kNumeric), "5.000000/0"},
+                      ConvertCase{"unassigned takes SET DECIMALS", Unassigned(), 0, NumericValue(1.5), 0,
                                   T(Tag::kNumeric), "1.500000/2"},
-                      ConvertCase{"Integer becomes Numeric", Int(3), 0, Num(2.25), 0,
+                      ConvertCase{"Integer becomes Numeric", IntegerValue(3), 0, NumericValue(2.25), 0,
                                   T(Tag::kNumeric), "2.250000/0"},
-                      ConvertCase{"Logical from a letter", Log(false), 0, Text("yes"), 0,
+                      ConvertCase{"Logical from a letter", LogicalValue(false), 0, Text("yes"), 0,
                                   T(Tag::kLogical), "T"},
-                      ConvertCase{"Logical from other letters", Log(true), 0, Text("no"), 0,
+                      ConvertCase{"Logical from other letters", LogicalValue(true), 0, Text("no"), 0,
                                   T(Tag::kLogical), "F"},
-                      ConvertCase{"Logical refuses a number", Log(true), 0, Num(1), err::kWrongKind,
+                      ConvertCase{"Logical refuses a number", LogicalValue(true), 0, NumericValue(1), err::kWrongKind,
                                   T(Tag::kLogical), "T"},
                       ConvertCase{"Date from its text", Day(5), 0, Text("03/15/91"), 0,
                                   T(Tag::kDate), std::to_string(Mar15_91())},
                       ConvertCase{"Date keeps its value on a bad text", Day(5), 0, Text("13/45/91"),
                                   err::kInvalidDateText, T(Tag::kDate), "5"},
-                      ConvertCase{"Numeric from decimal text", Num(1), 0, Text("12.5abc"), 0,
+                      ConvertCase{"Numeric from decimal text", NumericValue(1), 0, Text("12.5abc"), 0,
                                   T(Tag::kNumeric), "12.500000/2"},
-                      ConvertCase{"Numeric refuses a date", Num(1), 0, Day(3), err::kWrongKind,
+                      ConvertCase{"Numeric refuses a date", NumericValue(1), 0, Day(3), err::kWrongKind,
                                   T(Tag::kNumeric), "1.000000/2"},
-                      ConvertCase{"Character from a Logical", Text("abc"), 3, Log(true), 0,
+                      ConvertCase{"Character from a Logical", Text("abc"), 3, LogicalValue(true), 0,
                                   T(Tag::kCharacter), "Y"},
                       ConvertCase{"a number keeps the leading blanks of its 17-wide text",
-                                  Text("abcde"), 5, Num(5), 0, T(Tag::kCharacter), "        "},
+                                  Text("abcde"), 5, NumericValue(5), 0, T(Tag::kCharacter), "        "},
                       ConvertCase{"a longer text is cut to what the buffer grows to", Text("ab"), 2,
                                   Text("abcdef"), 0, T(Tag::kCharacter), "abcdef"},
                       ConvertCase{"Character from a date", Text("0123456789"), 10, Day(Mar15_91()),
                                   0, T(Tag::kCharacter), "03/15/91"}));
 
 TEST_F(AssignTest, AssignmentFollowsPointersAndStopsAtReleasedTargets) {
-  FieldEntry& target = MakeTyped(Num(1));
+  FieldEntry& target = MakeTyped(NumericValue(1));
   FieldEntry& p = Make("P");
   Value ptr;
   ptr.tag = Tag::kPointer;
   ptr.pointer = PointerPayload(target.id);
   ASSERT_TRUE(StoreValue(store_, p, ptr, 0).ok());
-  ASSERT_TRUE(Assign(store_, p, Num(7), 8, context_).ok());
+  ASSERT_TRUE(Assign(store_, p, NumericValue(7), 8, context_).ok());
   EXPECT_EQ(target.number, 7);
   EXPECT_EQ(p.type, T(Tag::kPointer));
   ASSERT_TRUE(Step(store_, p, 1).ok());
   EXPECT_EQ(target.number, 8);
   ASSERT_TRUE(store_.ReleaseOne(target).ok());
-  EXPECT_EQ(Assign(store_, p, Num(9), 8, context_).code(), err::kVariableNotFound);
+  EXPECT_EQ(Assign(store_, p, NumericValue(9), 8, context_).code(), err::kVariableNotFound);
   EXPECT_EQ(Step(store_, p, 1).code(), err::kVariableNotFound);
 }
 
@@ -257,12 +239,12 @@ TEST_F(AssignTest, StepsChangeByOneAndIntegersOverflowIntoNumeric) {
     int delta, error, type;
     std::string shown;
   } cases[] = {
-      {Int(32767), 1, 0, T(Tag::kNumeric), "32768.000000/0"},
-      {Int(-32768), -1, 0, T(Tag::kNumeric), "-32769.000000/0"},
-      {Num(1.5), -1, 0, T(Tag::kNumeric), "0.500000/2"},
+      {IntegerValue(32767), 1, 0, T(Tag::kNumeric), "32768.000000/0"},
+      {IntegerValue(-32768), -1, 0, T(Tag::kNumeric), "-32769.000000/0"},
+      {NumericValue(1.5), -1, 0, T(Tag::kNumeric), "0.500000/2"},
       {Day(100), 1, 0, T(Tag::kDate), "101"},
       {Text("abc"), 1, err::kKindMismatch, T(Tag::kCharacter), "abc"},
-      {Log(true), -1, err::kKindMismatch, T(Tag::kLogical), "T"},
+      {LogicalValue(true), -1, err::kKindMismatch, T(Tag::kLogical), "T"},
   };
   for (const Case& c : cases) {
     FieldEntry& d = MakeTyped(c.start);
@@ -270,7 +252,7 @@ TEST_F(AssignTest, StepsChangeByOneAndIntegersOverflowIntoNumeric) {
     EXPECT_EQ(d.type, c.type);
     EXPECT_EQ(Shown(d), c.shown);
   }
-  FieldEntry& small = MakeTyped(Int(41));
+  FieldEntry& small = MakeTyped(IntegerValue(41));
   ASSERT_TRUE(Step(store_, small, 1).ok());
   EXPECT_EQ(small.type, T(Tag::kInteger));
   EXPECT_EQ(small.word, 42);
