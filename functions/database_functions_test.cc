@@ -30,12 +30,9 @@ std::string FruitTable() {
          " APPLE   *BERRY    CHERRY  ";
 }
 
-class DatabaseFunctionsTest : public ::testing::Test {
+class DatabaseFunctionsTest : public testing::FunctionTest {
  protected:
-  DatabaseFunctionsTest() : files_(fs_), machine_(files_, frontend_, commands_) {
-    files_.Build(db::kDefaultSlotCount);
-    table_.Register(DatabaseFunctions());
-    machine_.functions = &table_;
+  DatabaseFunctionsTest() : FunctionTest(DatabaseFunctions()) {
     EXPECT_TRUE(fs_.WriteFile("/FRUIT.DBF", FruitTable()).ok());
     EXPECT_TRUE(fs_.WriteFile("/SMALL.DBF", db::testing_dbf::SmallTable()).ok());
   }
@@ -48,21 +45,6 @@ class DatabaseFunctionsTest : public ::testing::Test {
     t.Refresh(area);
     (void)t.areas().GoTop(*t.areas().area(area));
   }
-  Value Call(std::uint16_t number, const std::vector<Value>& args) {
-    Start(number, args);
-    EXPECT_EQ(machine_.stack.depth(), 1);
-    return machine_.stack.Pop();
-  }
-  int ErrorOf(std::uint16_t number, const std::vector<Value>& args) {
-    try {
-      Start(number, args);
-    } catch (const RunError& e) {
-      machine_.stack.Clear();
-      return e.code;
-    }
-    machine_.stack.Clear();
-    return 0;
-  }
   int IntOf(std::uint16_t number, const std::vector<Value>& args) {
     Value v = Call(number, args);
     EXPECT_EQ(v.tag, Tag::kInteger);
@@ -73,22 +55,6 @@ class DatabaseFunctionsTest : public ::testing::Test {
     EXPECT_EQ(v.tag, Tag::kLogical);
     return v.word != 0;
   }
-
-  void Start(std::uint16_t number, const std::vector<Value>& args) {
-    machine_.stack.Clear();
-    for (const Value& v : args) machine_.stack.Push(v);
-    if (interp::Descriptor(number).optional != 0)
-      machine_.stack.PushInteger(static_cast<std::int16_t>(args.size()));
-    const std::uint16_t* pc = nullptr;
-    machine_.CallBuiltin(number, pc);
-  }
-
-  platform::MemoryFileSystem fs_;
-  db::FileTable files_;
-  testing::QuietFrontend frontend_;
-  interp::CommandTable commands_;
-  interp::FunctionTable table_;
-  interp::Machine machine_;
 };
 
 TEST_F(DatabaseFunctionsTest, WithoutATable) {

@@ -21,24 +21,9 @@
 
 namespace kr::functions::testing {
 
-inline Value Int(std::int16_t i) {
-  Value v;
-  v.tag = Tag::kInteger;
-  v.word = i;
-  return v;
-}
-inline Value Num(double d) {
-  Value v;
-  v.tag = Tag::kNumeric;
-  v.number = d;
-  return v;
-}
-inline Value Log(bool b) {
-  Value v;
-  v.tag = Tag::kLogical;
-  v.word = b ? 1 : 0;
-  return v;
-}
+inline Value Int(std::int16_t i) { return IntegerValue(i); }
+inline Value Num(double d) { return NumericValue(d); }
+inline Value Log(bool b) { return LogicalValue(b); }
 inline Value Day(std::int32_t d) {
   Value v;
   v.tag = Tag::kDate;
@@ -81,6 +66,7 @@ class FunctionTest : public ::testing::Test {
  protected:
   explicit FunctionTest(std::span<const interp::FunctionRow> rows)
       : files_(fs_), machine_(files_, frontend_, commands_) {
+    files_.Build(db::kDefaultSlotCount);
     table_.Register(rows);
     machine_.functions = &table_;
   }
@@ -109,7 +95,7 @@ class FunctionTest : public ::testing::Test {
 
   interp::Machine& machine() { return machine_; }
 
- private:
+ protected:
   void Start(std::uint16_t number, const std::vector<Value>& args) {
     machine_.stack.Clear();
     for (const Value& v : args) machine_.stack.Push(v);
