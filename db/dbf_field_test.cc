@@ -11,14 +11,7 @@
 namespace kr::db {
 namespace {
 
-DbfField FieldOf(std::string name, char letter, int width, int decimals = 0) {
-  DbfField f;
-  f.name = std::move(name);
-  f.letter = letter;
-  f.width = static_cast<std::uint16_t>(width);
-  f.decimals = static_cast<std::uint8_t>(decimals);
-  return f;
-}
+using testing_dbf::FieldOf;
 
 Value Make(Tag tag) {
   Value v;

@@ -173,14 +173,7 @@ TEST(DbfHeaderTest, EncodesWhatDecodes) {
   EXPECT_EQ(static_cast<std::uint8_t>(EncodeDbfHeader(m)[0]), 0x83);
 }
 
-DbfField FieldOf(std::string name, char letter, int width, int decimals = 0) {
-  DbfField f;
-  f.name = std::move(name);
-  f.letter = letter;
-  f.width = static_cast<std::uint16_t>(width);
-  f.decimals = static_cast<std::uint8_t>(decimals);
-  return f;
-}
+using testing_dbf::FieldOf;
 
 TEST(DbfHeaderTest, PrepareNormalises) {
   Result<std::vector<DbfField>> r = PrepareDbfFields(

@@ -21,14 +21,7 @@ using testing_dbf::SmallTable;
 
 constexpr HeaderDate kToday{2026, 12, 22};
 
-DbfField FieldOf(std::string name, char letter, int width, int decimals = 0) {
-  DbfField f;
-  f.name = std::move(name);
-  f.letter = letter;
-  f.width = static_cast<std::uint16_t>(width);
-  f.decimals = static_cast<std::uint8_t>(decimals);
-  return f;
-}
+using testing_dbf::FieldOf;
 
 std::vector<DbfField> SmallFields() {
   return {FieldOf("name", 'C', 6), FieldOf("qty", 'N', 6, 2), FieldOf("born", 'D', 8),

@@ -5,6 +5,9 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "db/dbf_header.h"
 
 namespace kr::db::testing_dbf {
 
@@ -47,6 +50,16 @@ inline constexpr char kSmallRecords[] =
     " CAROL   0.0020000229T";
 
 inline std::string SmallTable() { return SmallHeader() + kSmallRecords; }
+
+// A field descriptor as a test writes it.
+inline DbfField FieldOf(std::string name, char letter, int width, int decimals = 0) {
+  DbfField f;
+  f.name = std::move(name);
+  f.letter = letter;
+  f.width = static_cast<std::uint16_t>(width);
+  f.decimals = static_cast<std::uint8_t>(decimals);
+  return f;
+}
 
 }  // namespace kr::db::testing_dbf
 
