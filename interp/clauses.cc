@@ -179,13 +179,23 @@ const std::uint16_t* Machine::ExecuteClauseOp(std::uint16_t op, const std::uint1
       break;
     }
 
-    // Clauses whose subsystems come later: external libraries (516), the
-    // field-expression list (566) and the macro compiler (574).
+    case 566: {
+      // n blocks, the last one on top; kept in statement order.
+      std::uint16_t n = Fetch(pc);
+      if (stack.depth() < n) Raise(err::kBadPcode);
+      expr_list.assign(n, nullptr);
+      for (int i = n - 1; i >= 0; --i) {
+        Value& v = stack.Pop();
+        if (v.tag != Tag::kExpression) Raise(err::kBadPcode);
+        expr_list[i] = v.block;
+      }
+      break;
+    }
+
+    // Clauses whose subsystems come later: external libraries (516) and the
+    // macro compiler (574).
     case 516:
     case 574:
-      Raise(err::kNotAvailable);
-    case 566:
-      Fetch(pc);
       Raise(err::kNotAvailable);
 
     default:

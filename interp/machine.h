@@ -51,7 +51,8 @@ struct Registers {
   std::int16_t stmt_param = 0;
   std::int32_t stmt_count = 0;
   std::int16_t scope_kind = kScopeNone;
-  std::int32_t scope_count = 0;
+  std::int32_t scope_count = 0;  // NEXT: records still to process; RECORD: the number
+  std::int32_t scope_done = 0;   // NEXT: records processed so far
   std::int16_t scope_word = 0;
   const std::uint16_t* for_cond = nullptr;  // embedded blocks (first word 10)
   const std::uint16_t* while_cond = nullptr;
@@ -217,6 +218,7 @@ class Machine {
   memvars::VariableStore vars;
   int symbol_index = -1;                  // the symbol of the last variable fetched or popped
   std::vector<ReplacePair> replace_pairs;  // op 565, in statement order
+  std::vector<const std::uint16_t*> expr_list;  // op 566: LIST, DISPLAY and statistics blocks, in statement order
   std::vector<FieldEntry*> field_list;     // op 575: the persistent field list (at most 128)
 
  private:

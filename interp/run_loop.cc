@@ -64,8 +64,10 @@ void Machine::ResetScope() {
   regs.for_cond = nullptr;
   regs.scope_kind = kScopeNone;
   regs.scope_count = 0;
+  regs.scope_done = 0;
   regs.scope_word = 0;
   regs.target_list.clear();
+  expr_list.clear();
 }
 
 void Machine::NoOpTrap() {
