@@ -30,7 +30,10 @@ int Check(Machine& m, db::WorkArea& a) {
 }  // namespace
 
 int EvaluateCondition(Machine& m, const std::uint16_t* block) {
-  Value v = m.EvaluateBlock(block, true);
+  // A block of the loaded code, or a copy kept elsewhere (a stored LOCATE).
+  bool loaded = block >= m.code_base() && block < m.code_end();
+  Value v = loaded ? m.EvaluateBlock(block, true)
+                   : m.EvaluateStoredBlock({block, static_cast<std::size_t>(block[1]) + 2}, true);
   if (v.tag != Tag::kLogical) return -1;
   return v.word != 0 ? 1 : 0;
 }

@@ -27,8 +27,9 @@ int ScopeFirst(Machine& m, db::WorkArea& a);
 int ScopeNext(Machine& m, db::WorkArea& a);
 
 // Evaluates a condition block (first word 10) on the current record: 1
-// true, 0 false, -1 when its value is not a logical. Run-time errors of the
-// block propagate.
+// true, 0 false, -1 when its value is not a logical. The block may lie in
+// the loaded code or be a copy kept elsewhere (its words are block[1] + 2).
+// Run-time errors of the block propagate.
 int EvaluateCondition(Machine& m, const std::uint16_t* block);
 
 // Resets the scope when it goes out of scope, also when a command raises.
