@@ -293,6 +293,13 @@ void DbfTable::EnterEnd(bool at_end) {
   record_number_ = at_end && !empty ? record_count_ + 1 : 0;
 }
 
+void DbfTable::SetRecord(std::string_view record) {
+  buffer_.assign(record);
+  deleted_mark_ = buffer_[0] == '*' ? '*' : ' ';
+  dirty_ |= kDirtyRecord;
+  changed_ = true;
+}
+
 void DbfTable::Delete() {
   if (buffer_.empty() || deleted_mark_ == '*') return;
   buffer_[0] = deleted_mark_ = '*';

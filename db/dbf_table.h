@@ -111,6 +111,10 @@ class DbfTable {
   // record_count + 1 or 0 (0 for an empty table, which is at both ends).
   // The caller commits first.
   void EnterEnd(bool at_end);
+  // Replaces the whole record buffer by `record` (the deletion mark, then
+  // the fields) and marks it changed; written at the next commit.
+  // REQUIRES: record.size() == buffer().size().
+  void SetRecord(std::string_view record);
   void Delete();  // marks the current record deleted (written at commit)
   void Recall();
 

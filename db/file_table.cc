@@ -192,6 +192,24 @@ int FileTable::Rename(std::string_view old_path, std::string_view new_path) {
   return 0;
 }
 
+int FileTable::Replace(std::string_view old_path, std::string_view new_path) {
+  auto from = paths_.ToHost(old_path);
+  auto to = paths_.ToHost(new_path);
+  Status s = !from.ok() ? from.status()
+             : !to.ok() ? to.status()
+                        : fs_.Replace(from.value(), to.value());
+  if (!s.ok()) return last_error_ = NameError(s);
+  return 0;
+}
+
+int FileTable::Sync(int slot) {
+  Slot* s = OpenSlot(slot);
+  if (s == nullptr || WriteBack(*s) != 0 || !s->file->Sync().ok()) {
+    return last_error_ = err::kWriteFailed;
+  }
+  return 0;
+}
+
 bool FileTable::Exists(std::string_view path) {
   auto host = paths_.ToHost(path);
   return host.ok() && fs_.Exists(host.value());

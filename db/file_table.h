@@ -153,6 +153,12 @@ class FileTable {
 
   int Delete(std::string_view path);                                 // 0 or 79
   int Rename(std::string_view old_path, std::string_view new_path);  // 0 or 79; never replaces
+  // Renames `old_path` over `new_path` in one step (FileSystem::Replace),
+  // replacing a file there. 0, or 79 (both names stay as they were).
+  int Replace(std::string_view old_path, std::string_view new_path);
+  // Writes back the slot's pending bytes and makes the file durable. 0, or
+  // 26 (also the last error) when either fails or the slot is free.
+  int Sync(int slot);
   bool Exists(std::string_view path);
   // Builds a file name into `dest`: the first `name_length` bytes of `name`
   // without trailing blanks; `prefix` in front when the name has no ':', '\'

@@ -210,6 +210,29 @@ TEST_F(FileTableTest, DeleteRenameAndExists) {
   EXPECT_EQ(table_.Rename("MISSING.DAT", "D.DAT"), 79);
 }
 
+TEST_F(FileTableTest, ReplaceAndSync) {
+  Put("/a.dat", "first");
+  Put("/b.dat", "second");
+  EXPECT_EQ(table_.Replace("A.DAT", "B.DAT"), 0);
+  EXPECT_FALSE(mem_.Exists("/a.dat"));
+  EXPECT_EQ(Contents("/b.dat"), "first");
+  EXPECT_EQ(table_.Replace("MISSING.DAT", "B.DAT"), 79);
+  EXPECT_EQ(table_.last_error(), 79);
+
+  // Pending write-behind bytes reach the file before it is made durable.
+  int slot = table_.Open("B.DAT", kModeRead | kModeWrite | kModeWriteBehind);
+  ASSERT_GE(slot, 0);
+  ASSERT_EQ(WriteText(slot, "FI"), 2);
+  EXPECT_EQ(Contents("/b.dat"), "first");
+  EXPECT_EQ(table_.Sync(slot), 0);
+  EXPECT_EQ(Contents("/b.dat"), "FIrst");
+  fs_.FailNth(Op::kSync, 1);
+  EXPECT_EQ(table_.Sync(slot), 26);
+  EXPECT_EQ(table_.last_error(), 26);
+  EXPECT_EQ(table_.Close(slot), 0);
+  EXPECT_EQ(table_.Sync(slot), 26);  // a free slot
+}
+
 TEST_F(FileTableTest, DefaultDirectoryForms) {
   ASSERT_TRUE(mem_.CreateDirectory("/DEF").ok());
   ASSERT_TRUE(mem_.CreateDirectory("/other").ok());

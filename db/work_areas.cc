@@ -83,21 +83,73 @@ Status WorkAreas::Use(int n, std::string_view name, std::string_view alias) {
 
   auto fresh = std::make_unique<WorkArea>(files_, n);
   if (Status s = fresh->table.Open(name); !s.ok()) return s;
-  const std::vector<DbfField>& fields = fresh->table.fields();
-  fresh->memo_fields.resize(fields.size());
-  bool has_memo = false;
-  for (const DbfField& f : fields) has_memo = has_memo || IsMemoType(f.type);
-  if (has_memo || fresh->table.header().version == kDbfVersionMemo) {
-    Result<DbtFile*> memo = memos_.Open(fresh->table.dbt_name());
-    if (!memo.ok()) {
-      (void)fresh->table.Close();
-      return memo.status();
-    }
-    fresh->memo = memo.value();
+  if (Status s = OpenMemoOf(*fresh); !s.ok()) {
+    (void)fresh->table.Close();
+    return s;
   }
   fresh->alias = alias.empty() ? AliasOf(name) : AliasOf(alias);
   areas_[static_cast<std::size_t>(n)] = std::move(fresh);
   return Status::Ok();
+}
+
+Status WorkAreas::OpenMemoOf(WorkArea& a) {
+  const std::vector<DbfField>& fields = a.table.fields();
+  a.memo_fields.assign(fields.size(), MemoField{});
+  bool has_memo = false;
+  for (const DbfField& f : fields) has_memo = has_memo || IsMemoType(f.type);
+  if (!has_memo && a.table.header().version != kDbfVersionMemo) return Status::Ok();
+  Result<DbtFile*> memo = memos_.Open(a.table.dbt_name());
+  if (!memo.ok()) return memo.status();
+  a.memo = memo.value();
+  return Status::Ok();
+}
+
+Status WorkAreas::Create(int n, std::string_view name, std::vector<DbfField> fields) {
+  if (n < 0 || n >= kAreaSlots || n == kMemvarArea) return Status::Error(err::kBadWorkArea);
+  std::string path;
+  if (int e = files_.NameBuild(path, "", ".DBF", name, static_cast<int>(name.size()))) {
+    return Status::Error(e, std::string(name));
+  }
+  if (AreaWithFile(path, n) >= 0) return Status::Error(kErrFileInUse, path);
+  if (Status s = Close(n); !s.ok()) return s;
+  auto fresh = std::make_unique<WorkArea>(files_, n);
+  if (Status s = fresh->table.Create(path, std::move(fields)); !s.ok()) return s;
+  bool has_memo = false;
+  for (const DbfField& f : fresh->table.fields()) has_memo = has_memo || IsMemoType(f.type);
+  if (has_memo) {
+    Status s = DbtFile::Create(files_, fresh->table.dbt_name());
+    if (s.ok()) s = OpenMemoOf(*fresh);
+    if (!s.ok()) {
+      (void)fresh->table.Close();
+      return s;
+    }
+  }
+  fresh->memo_fields.resize(fresh->table.fields().size());
+  fresh->alias = AliasOf(path);
+  areas_[static_cast<std::size_t>(n)] = std::move(fresh);
+  return Status::Ok();
+}
+
+Status WorkAreas::CloseFiles(int n) {
+  WorkArea* a = area(n);
+  Status first = Commit(*a, true);
+  MemoReleaseAll(MemoRefs(*a));
+  if (a->memo != nullptr) {
+    Status s = memos_.Close(a->memo);
+    if (first.ok()) first = s;
+    a->memo = nullptr;
+  }
+  Status s = a->table.Close();
+  if (first.ok()) first = s;
+  return first;
+}
+
+Status WorkAreas::ReopenFiles(int n, std::string_view path) {
+  WorkArea* a = area(n);
+  Status s = a->table.Open(path);
+  if (s.ok()) s = OpenMemoOf(*a);
+  if (!s.ok()) (void)Close(n);
+  return s;
 }
 
 Status WorkAreas::Close(int n) {
@@ -153,6 +205,47 @@ Status WorkAreas::Commit(WorkArea& a, bool update_header) {
     MemoReleaseAll(refs);  // a change at either end has no record to keep it
   }
   return t.Commit(update_header);
+}
+
+Status WorkAreas::AppendCancel(WorkArea& a) {
+  if (!a.table.append_pending()) return Status::Ok();
+  MemoReleaseAll(MemoRefs(a));  // they belong to the record given up
+  std::uint32_t back = a.table.previous_record();
+  Status s = a.table.AppendCancel();
+  if (s.ok() && back >= 1 && back <= a.table.record_count() &&
+      !(hide_deleted_ && a.table.deleted())) {
+    FollowRelations(a);
+  }
+  return s;
+}
+
+void WorkAreas::Restore(WorkArea& a, std::uint32_t start, bool eof, bool bof) {
+  if (eof) {
+    (void)EnterEof(a);
+  } else if (bof || start < 1) {
+    (void)EnterBof(a);
+  } else {
+    (void)GoRecord(a, start);
+  }
+}
+
+Result<std::uint32_t> WorkAreas::RelativePosition(WorkArea& a) {
+  DbfTable& t = a.table;
+  std::uint32_t start = t.record_number();
+  if (t.at_bof() || start == 0) return std::uint32_t{0};
+  if (!a.filter && !hide_deleted_) return start;
+  bool eof = t.at_eof();
+  std::uint32_t count = 0;
+  Status s = GoTop(a);
+  while (s.ok() && !t.at_eof() && t.record_number() < start) {
+    ++count;
+    s = Skip(a, 1);
+  }
+  if (s.ok() && !t.at_eof() && t.record_number() == start) ++count;
+  if (!s.ok() && s.code() == err::kEndOfFile) s = Status::Ok();
+  Restore(a, start, eof, false);
+  if (!s.ok()) return s;
+  return count;
 }
 
 Status WorkAreas::Leave(WorkArea& a) {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,17 @@ struct Relation {
   RelationKey key;
 };
 
+// The stored LOCATE condition that CONTINUE resumes: the scope kind, the
+// NEXT count still left, and copies of the FOR and WHILE blocks (each empty
+// when none, else first word 10). It lives in the WorkArea, so closing the
+// area or opening another table in it drops it.
+struct LocateCondition {
+  int kind = 0;
+  std::int32_t count = 0;
+  std::vector<std::uint16_t> for_block;
+  std::vector<std::uint16_t> while_block;
+};
+
 struct WorkArea {
   WorkArea(FileTable& files, int number) : table(files), number(number) {
     table.set_area(static_cast<std::uint8_t>(number));
@@ -63,6 +75,7 @@ struct WorkArea {
   RecordFilter filter;                 // empty: every record visible
   std::vector<Relation> relations;     // in the order they were set
   bool found = false;
+  std::optional<LocateCondition> locate;  // LOCATE's condition; none before the first LOCATE
   int number;
 };
 
@@ -73,6 +86,8 @@ class WorkAreas {
   ~WorkAreas();  // closes every area, reporting nothing
   WorkAreas(const WorkAreas&) = delete;
   WorkAreas& operator=(const WorkAreas&) = delete;
+
+  FileTable& files() { return files_; }
 
   // Passes over records marked deleted while set (SET DELETED ON).
   void set_hide_deleted(bool hide) { hide_deleted_ = hide; }
@@ -100,6 +115,18 @@ class WorkAreas {
   Status Close(int n);
   // Closes areas 0-25; the first error is the result.
   Status CloseAll();
+  // Creates the table `name` with `fields` in area n (closing what the area
+  // held), with an empty memo file when a field is M or P; the alias as Use
+  // gives it. The file open in a program area other than n gives 87. The
+  // table is left empty, at both ends.
+  Status Create(int n, std::string_view name, std::vector<DbfField> fields);
+  // Commits and closes area n's table and memo file but keeps the area, its
+  // alias, filter and relations, for ReopenFiles. Until then the area holds
+  // no open table. REQUIRES: area n holds an open table.
+  Status CloseFiles(int n);
+  // Opens the table `path` (and its memo file) in area n again after
+  // CloseFiles, before its first record. A failure closes the area.
+  Status ReopenFiles(int n, std::string_view path);
 
   // Relates area `parent` to `child` by `key`, replacing a relation of the
   // parent into the same child, otherwise adding one at the end. Refuses
@@ -115,6 +142,20 @@ class WorkAreas {
   // Writes the memo contents that changed and the record buffer (with the
   // header when `update_header`); loaded memo contents are released.
   Status Commit(WorkArea& a, bool update_header = false);
+
+  // Drops a pending new record: its loaded memo contents are released
+  // unwritten and the area goes back to the record before it (or to both
+  // ends when there is none). Nothing without a pending record.
+  Status AppendCancel(WorkArea& a);
+
+  // The current record's position among the visible records in the area's
+  // order, counted from 1: its record number when every record is visible
+  // (no filter, deleted records shown); otherwise the count of visible
+  // records from the top up to it (a record that is not visible counts the
+  // visible ones before it). 0 before the first record. The area is back on
+  // its starting record afterwards, also after a failed count (whose error
+  // is the result).
+  Result<std::uint32_t> RelativePosition(WorkArea& a);
 
   // ---- Movement ----
   Status GoTop(WorkArea& a);
@@ -145,6 +186,11 @@ class WorkAreas {
   // Takes the children of a's relations to end (or beginning) of file.
   void ChildrenToEnd(WorkArea& a, bool eof);
   std::vector<MemoFieldRef> MemoRefs(WorkArea& a);
+  // Opens the memo file of a's table when it has memo fields.
+  Status OpenMemoOf(WorkArea& a);
+  // Puts the area back where `start` says after a count: record n, or
+  // either end.
+  void Restore(WorkArea& a, std::uint32_t start, bool eof, bool bof);
 
   FileTable& files_;
   DbtFileSet memos_;

@@ -44,6 +44,10 @@ class Frontend {
   virtual Button ErrorChoice(std::string_view text, std::string_view detail) = 0;
   // The OK-only error box ("%s \n%s"), e.g. for file errors.
   virtual void ErrorBox(std::string_view text, std::string_view detail) = 0;
+  // A long operation (PACK and the like) has done `done` of `total` steps;
+  // `text` says what it is doing. Called every few steps; the window system
+  // shows it and takes its messages meanwhile. Headless: nothing.
+  virtual void Progress(std::string_view /*text*/, long /*done*/, long /*total*/) {}
 };
 
 }  // namespace kr::interp

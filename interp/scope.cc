@@ -1,5 +1,7 @@
 #include "interp/scope.h"
 
+#include <functional>
+
 #include "base/error_code.h"
 #include "base/run_error.h"
 #include "interp/machine.h"
@@ -31,7 +33,9 @@ int Check(Machine& m, db::WorkArea& a) {
 
 int EvaluateCondition(Machine& m, const std::uint16_t* block) {
   // A block of the loaded code, or a copy kept elsewhere (a stored LOCATE).
-  bool loaded = block >= m.code_base() && block < m.code_end();
+  // Compared through std::less: the copy is not part of the code's array.
+  std::less<const std::uint16_t*> before;
+  bool loaded = !before(block, m.code_base()) && before(block, m.code_end());
   Value v = loaded ? m.EvaluateBlock(block, true)
                    : m.EvaluateStoredBlock({block, static_cast<std::size_t>(block[1]) + 2}, true);
   if (v.tag != Tag::kLogical) return -1;
@@ -51,6 +55,9 @@ int ScopeFirst(Machine& m, db::WorkArea& a) {
     if (s != 0 && s != err::kEndOfFile && s != err::kBeginningOfFile) return s;
   }
   if (a.table.at_eof() || a.table.at_bof()) return err::kEndOfFile;
+  // Deliberately differs from a plain count-down: NEXT 0 (or a negative
+  // count) is an empty set, not the current record.
+  if (r.scope_kind == kScopeNext && r.scope_count < 1) return err::kEndOfFile;
   int c = Check(m, a);
   if (c != 1) return c;
   return ScopeNext(m, a);

@@ -36,6 +36,9 @@ class File {
   // full. Fails on a file opened read-only.
   virtual Result<std::size_t> WriteAt(std::int64_t offset, const void* src, std::size_t n) = 0;
   virtual Result<std::int64_t> Size() = 0;
+  // Makes every byte written so far durable: once it returns OK the contents
+  // survive a crash of the host.
+  virtual Status Sync() = 0;
   // Closes the file; every later call fails. The destructor closes a file not
   // closed yet and ignores the outcome.
   virtual Status Close() = 0;
@@ -57,6 +60,11 @@ class FileSystem {
   // Renames a file or directory. Never replaces: when `to` exists it fails
   // and both stay as they were.
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
+  // Renames the file `from` to `to`, replacing a file at `to` in one step:
+  // whoever opens `to` sees either the old file or the new one, never
+  // neither. The new name is durable when it returns OK. When it fails both
+  // stay as they were. Files only; a directory at `to` is refused.
+  virtual Status Replace(const std::string& from, const std::string& to) = 0;
   // Whether a file (not a directory) exists at path.
   virtual bool Exists(const std::string& path) = 0;
   // True when `path` names a directory.

@@ -103,6 +103,37 @@ TEST_P(FileSystemTest, RenameNeverReplaces) {
   EXPECT_EQ(fs_->Rename(P("missing"), P("d")).code(), 79);
 }
 
+TEST_P(FileSystemTest, ReplaceTakesTheNameOverInOneStep) {
+  Put(P("new"), "fresh");
+  Put(P("old"), "stale");
+  auto held = fs_->Open(P("old"), false);  // a handle of the replaced file keeps its contents
+  ASSERT_TRUE(held.ok());
+  ASSERT_TRUE(fs_->Replace(P("new"), P("old")).ok());
+  EXPECT_FALSE(fs_->Exists(P("new")));
+  EXPECT_EQ(Slurp(P("old")), "fresh");
+  char buf[5];
+  ASSERT_EQ(held.value()->ReadAt(0, buf, 5).value(), 5u);
+  EXPECT_EQ(std::string(buf, 5), "stale");
+
+  ASSERT_TRUE(fs_->Replace(P("old"), P("free")).ok());  // no file at the target: a rename
+  EXPECT_EQ(Slurp(P("free")), "fresh");
+  ASSERT_TRUE(fs_->CreateDirectory(P("sub")).ok());
+  EXPECT_FALSE(fs_->Replace(P("free"), P("sub")).ok());
+  EXPECT_EQ(fs_->Replace(P("missing"), P("free")).code(), 79);
+  EXPECT_EQ(Slurp(P("free")), "fresh");
+}
+
+TEST_P(FileSystemTest, SyncKeepsWhatWasWrittenAndFailsOnAClosedFile) {
+  Put(P("a"), "");
+  auto f = fs_->Open(P("a"), true);
+  ASSERT_TRUE(f.ok());
+  ASSERT_EQ(f.value()->WriteAt(0, "data", 4).value(), 4u);
+  EXPECT_TRUE(f.value()->Sync().ok());
+  EXPECT_EQ(Slurp(P("a")), "data");
+  ASSERT_TRUE(f.value()->Close().ok());
+  EXPECT_FALSE(f.value()->Sync().ok());
+}
+
 TEST_P(FileSystemTest, ExistsListAndDelete) {
   Put(P("a"), "x");
   ASSERT_TRUE(fs_->CreateDirectory(P("sub")).ok());
@@ -170,6 +201,25 @@ TEST(FaultyFileSystemTest, FailsTheNthCallOnly) {
   fs.FailNth(FaultyFileSystem::Op::kOpen, 1, EACCES);
   EXPECT_EQ(fs.Open("/a", false).status().code(), 29);
   EXPECT_TRUE(fs.Open("/a", false).ok());
+}
+
+TEST(FaultyFileSystemTest, FailedSyncAndReplaceChangeNothing) {
+  MemoryFileSystem mem;
+  ASSERT_TRUE(mem.WriteFile("/a", "new").ok());
+  ASSERT_TRUE(mem.WriteFile("/b", "old").ok());
+  FaultyFileSystem fs(mem);
+  auto f = fs.Open("/a", true);
+  ASSERT_TRUE(f.ok());
+  fs.FailNth(FaultyFileSystem::Op::kSync, 1, EIO);
+  EXPECT_FALSE(f.value()->Sync().ok());
+  EXPECT_TRUE(f.value()->Sync().ok());
+  fs.FailNth(FaultyFileSystem::Op::kReplace, 1, EIO);
+  EXPECT_FALSE(fs.Replace("/a", "/b").ok());
+  EXPECT_EQ(mem.ReadFile("/a"), "new");
+  EXPECT_EQ(mem.ReadFile("/b"), "old");
+  EXPECT_TRUE(fs.Replace("/a", "/b").ok());
+  EXPECT_EQ(mem.ReadFile("/b"), "new");
+  EXPECT_EQ(fs.calls(FaultyFileSystem::Op::kReplace), 2);
 }
 
 TEST(FaultyFileSystemTest, ShortWriteIsAFullDisk) {

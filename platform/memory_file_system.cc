@@ -45,6 +45,12 @@ class MemoryFile : public File {
     return static_cast<std::int64_t>(data_->size());
   }
 
+  // Memory holds nothing a crash could lose.
+  Status Sync() override {
+    if (!open_) return ErrorFromErrno("sync", EBADF);
+    return Status::Ok();
+  }
+
   Status Close() override {
     if (!open_) return ErrorFromErrno("close", EBADF);
     open_ = false;
@@ -105,6 +111,18 @@ Status MemoryFileSystem::Rename(const std::string& from, const std::string& to) 
   if (files_.count(to) != 0 || IsDirectory(to)) return ErrorFromErrno(context, EEXIST);
   files_[to] = it->second;
   files_.erase(it);
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::Replace(const std::string& from, const std::string& to) {
+  const std::string context = "replace " + to + " by " + from;
+  if (IsDirectory(from) || IsDirectory(to)) return ErrorFromErrno(context, EISDIR);
+  auto it = files_.find(from);
+  if (it == files_.end() || !ParentIsDirectory(to)) return ErrorFromErrno(context, ENOENT);
+  if (from == to) return Status::Ok();
+  Data data = it->second;  // open handles of the old `to` keep its contents
+  files_.erase(it);
+  files_[to] = std::move(data);
   return Status::Ok();
 }
 
@@ -208,6 +226,11 @@ class FaultyFile : public File {
     return base_->Size();
   }
 
+  Status Sync() override {
+    if (int e = plan_->Count(Op::kSync)) return ErrorFromErrno("sync (injected)", e);
+    return base_->Sync();
+  }
+
   Status Close() override {
     Status closed = base_->Close();
     if (int e = plan_->Count(Op::kClose)) return ErrorFromErrno("close (injected)", e);
@@ -259,6 +282,11 @@ Status FaultyFileSystem::Delete(const std::string& path) {
 Status FaultyFileSystem::Rename(const std::string& from, const std::string& to) {
   if (int e = plan_->Count(Op::kRename)) return ErrorFromErrno("rename (injected) " + from, e);
   return base_.Rename(from, to);
+}
+
+Status FaultyFileSystem::Replace(const std::string& from, const std::string& to) {
+  if (int e = plan_->Count(Op::kReplace)) return ErrorFromErrno("replace (injected) " + to, e);
+  return base_.Replace(from, to);
 }
 
 }  // namespace kr::platform

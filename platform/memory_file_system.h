@@ -31,6 +31,7 @@ class MemoryFileSystem : public FileSystem {
   Status Create(const std::string& path) override;
   Status Delete(const std::string& path) override;
   Status Rename(const std::string& from, const std::string& to) override;
+  Status Replace(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& path) override;
   bool DirectoryExists(const std::string& path) override;
   Result<std::vector<std::string>> ListDirectory(const std::string& path) override;
@@ -63,7 +64,9 @@ class MemoryFileSystem : public FileSystem {
 // very next write on any file opened through this wrapper.
 class FaultyFileSystem : public FileSystem {
  public:
-  enum class Op { kOpen, kCreate, kRead, kWrite, kSize, kClose, kDelete, kRename, kCount };
+  enum class Op {
+    kOpen, kCreate, kRead, kWrite, kSize, kClose, kDelete, kRename, kSync, kReplace, kCount
+  };
 
   // REQUIRES: `base` outlives this wrapper and every file opened through it.
   explicit FaultyFileSystem(FileSystem& base);
@@ -81,6 +84,7 @@ class FaultyFileSystem : public FileSystem {
   Status Create(const std::string& path) override;
   Status Delete(const std::string& path) override;
   Status Rename(const std::string& from, const std::string& to) override;
+  Status Replace(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& path) override { return base_.Exists(path); }
   bool DirectoryExists(const std::string& path) override { return base_.DirectoryExists(path); }
   Result<std::vector<std::string>> ListDirectory(const std::string& path) override {

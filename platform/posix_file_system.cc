@@ -54,6 +54,11 @@ class PosixFile : public File {
     return static_cast<std::int64_t>(st.st_size);
   }
 
+  Status Sync() override {
+    if (::fsync(fd_) != 0) return ErrorFromErrno("sync " + path_, errno);
+    return Status::Ok();
+  }
+
   Status Close() override {
     int fd = fd_;
     fd_ = -1;
@@ -123,6 +128,21 @@ Status PosixFileSystem::Rename(const std::string& from, const std::string& to) {
   }
   if (EntryExists(to)) return ErrorFromErrno(context, EEXIST);
   if (::rename(from.c_str(), to.c_str()) != 0) return ErrorFromErrno(context, errno);
+  return Status::Ok();
+}
+
+Status PosixFileSystem::Replace(const std::string& from, const std::string& to) {
+  const std::string context = "replace " + to + " by " + from;
+  if (IsDirectory(from) || IsDirectory(to)) return ErrorFromErrno(context, EISDIR);
+  if (::rename(from.c_str(), to.c_str()) != 0) return ErrorFromErrno(context, errno);
+  // The new directory entry is durable only once the directory is synced.
+  std::size_t slash = to.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : to.substr(0, slash);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return ErrorFromErrno(context, errno);
+  int error = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;  // some hosts refuse it on directories
+  ::close(fd);
+  if (error != 0) return ErrorFromErrno(context, error);
   return Status::Ok();
 }
 

@@ -10,13 +10,15 @@ namespace kr::platform {
 // retry until the whole count is moved, the end of the file is met or the disk
 // is full. Rename uses renameat2(RENAME_NOREPLACE); where the host file system
 // lacks it, link() and unlink() (atomic, files only), and as a last resort a
-// check for the target followed by rename(), which is not atomic.
+// check for the target followed by rename(), which is not atomic. Replace is
+// rename() followed by an fsync of the target's directory.
 class PosixFileSystem : public FileSystem {
  public:
   Result<std::unique_ptr<File>> Open(const std::string& path, bool writable) override;
   Status Create(const std::string& path) override;
   Status Delete(const std::string& path) override;
   Status Rename(const std::string& from, const std::string& to) override;
+  Status Replace(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& path) override;
   bool DirectoryExists(const std::string& path) override;
   Result<std::vector<std::string>> ListDirectory(const std::string& path) override;

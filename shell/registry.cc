@@ -7,11 +7,14 @@
 #include "functions/idle_functions.h"
 #include "functions/value_functions.h"
 #include "interp/core_commands.h"
+#include "interp/record_commands.h"
+#include "interp/table_maintenance.h"
 #include "interp/table_statements.h"
 #include "interp/variable_statements.h"
 #include "print/colour_statements.h"
 #include "print/memory_listing.h"
 #include "print/output_statements.h"
+#include "print/record_listing.h"
 
 namespace kr::shell {
 
@@ -23,6 +26,9 @@ interp::CommandTable BuildCommandTable() {
   table.Register(interp::VariableCommands());
   table.Register(print::MemoryListingCommands());
   table.Register(interp::TableCommands());
+  table.Register(interp::TableMaintenanceCommands());
+  table.Register(print::RecordListingCommands());
+  table.Register(interp::RecordCommands());
   return table;
 }
 
