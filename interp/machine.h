@@ -111,6 +111,67 @@ class Machine {
   // ---- Variables (variables.cc) ----
   // Op 1: pushes the value of the variable of symbol `index`.
   void FetchSymbol(std::uint16_t index);
+  // The common STORE, inlined into the run loop: one Integer, Logical, Date
+  // or Numeric value into a memory variable of the same type that its
+  // symbol has cached. False (nothing done) otherwise.
+  bool FastStore() {
+    if (regs.stmt_mode != 1 || stack.depth() < 2) return false;
+    const Value& v = stack.Peek(0);
+    const Value& r = stack.Peek(1);
+    if (r.tag != Tag::kRef) return false;
+    auto index = static_cast<std::uint16_t>(r.word);
+    if (overlay_ == nullptr || index >= overlay_->symbols.size()) return false;
+    auto* d = static_cast<FieldEntry*>(overlay_->symbols[index].resolved);
+    if (d == nullptr || !d->is_memvar() || d->element || d->type != static_cast<int>(v.tag))
+      return false;
+    switch (v.tag) {
+      case Tag::kNumeric:
+        d->number = v.number;
+        break;
+      case Tag::kInteger:
+      case Tag::kLogical:
+        d->word = v.word;
+        break;
+      case Tag::kDate:
+        d->date = v.date;
+        break;
+      default:
+        return false;
+    }
+    d->flags |= kFlagChanged;
+    symbol_index = index;
+    stack.Pop();
+    stack.Pop();
+    return true;
+  }
+  // The common case of op 1, inlined into the run loop: a symbol that has
+  // cached a memory variable holding an Integer, Logical, Date or Numeric.
+  // False (nothing done) otherwise, and FetchSymbol does the work.
+  bool FastFetchSymbol(std::uint16_t index) {
+    if (overlay_ == nullptr || index >= overlay_->symbols.size()) return false;
+    const FieldEntry* d = static_cast<const FieldEntry*>(overlay_->symbols[index].resolved);
+    if (d == nullptr || !d->is_memvar()) return false;
+    switch (d->type) {
+      case static_cast<int>(Tag::kNumeric):
+        if (d->width > regs.expr_width) regs.expr_width = d->width;
+        if (d->decimals > regs.expr_decimals) regs.expr_decimals = d->decimals;
+        stack.PushNumeric(d->number);
+        break;
+      case static_cast<int>(Tag::kInteger):
+        stack.PushInteger(d->word);
+        break;
+      case static_cast<int>(Tag::kLogical):
+        stack.PushLogical(d->word);
+        break;
+      case static_cast<int>(Tag::kDate):
+        stack.PushDate(d->date);
+        break;
+      default:
+        return false;
+    }
+    symbol_index = index;
+    return true;
+  }
   // Op 2: pushes the value of the variable named `name`.
   void FetchName(std::string_view name);
   // Clause ops 507, 513, 565, 568 and 575; returns the op cursor after them.
@@ -242,6 +303,9 @@ class Machine {
   std::vector<kvo::ExternRecord> externs_;  // external functions of the running program
   bool last_load_missing_ = false;
   int nested_runs_ = 0;  // blocks, handlers and functions running inside a statement
+  // Padded copies of stored blocks being evaluated, by nesting depth.
+  std::vector<std::vector<std::uint16_t>> stored_code_;
+  std::size_t stored_depth_ = 0;
   const std::uint16_t* code_base_ = nullptr;
   const std::uint16_t* code_end_ = nullptr;
   std::vector<CallFrame> call_stack_;

@@ -43,10 +43,10 @@ const std::uint16_t* BlockEnd(const std::uint16_t* block, const std::uint16_t* e
 
 }  // namespace
 
-std::uint16_t Machine::Fetch(const std::uint16_t*& pc) const {
-  if (pc >= code_end_) Raise(err::kBadPcode);
-  return *pc++;
-}
+// Unchecked: every code area the loop walks ends in kCodePadding zero words,
+// and an op read from them (0) is refused before the next one is read, so no
+// op reads past the padding: at most 4 operand words follow an op.
+std::uint16_t Machine::Fetch(const std::uint16_t*& pc) const { return *pc++; }
 
 std::string_view Machine::PoolString(std::uint16_t offset) const {
   if (offset >= overlay_->pool.size()) Raise(err::kBadPcode);
@@ -80,8 +80,11 @@ void Machine::NoOpTrap() {
 // Inlined into the run loop: one dispatch per word, no call in between.
 [[gnu::always_inline]] inline void Machine::ExecuteExpressionOp(std::uint16_t op, const std::uint16_t*& pc) {
   switch (op) {
-    case 1:
-      return FetchSymbol(Fetch(pc));
+    case 1: {
+      std::uint16_t index = Fetch(pc);
+      if (FastFetchSymbol(index)) return;
+      return FetchSymbol(index);
+    }
     case 2:
       return FetchName(InlineString(pc, code_end_, scratch));
     case 3:
@@ -132,8 +135,10 @@ void Machine::NoOpTrap() {
       return;
     }
     case 21:
+      if (FastAddSub(stack, false)) return;
       return MinusOp(*this, false);
     case 22:
+      if (FastAddSub(stack, true)) return;
       return PlusOp(*this, false);
     case 23:
       return ArithOp(*this, Arith::kDiv);
@@ -146,8 +151,10 @@ void Machine::NoOpTrap() {
     case 27:
       return NegateOp(*this);
     case 28:
+      if (FastAddSub(stack, true)) return;
       return PlusOp(*this, true);
     case 29:
+      if (FastAddSub(stack, false)) return;
       return MinusOp(*this, true);
     case 30:
       return CallBuiltin(Fetch(pc), pc);
@@ -157,6 +164,7 @@ void Machine::NoOpTrap() {
     case 34:
     case 35:
     case 36:
+      if (FastCompare(stack, static_cast<Rel>(op - 31))) return;
       return CompareOp(*this, static_cast<Rel>(op - 31));
     case 37:
     case 38:
@@ -202,6 +210,7 @@ void Machine::NoOpTrap() {
     case 64:
     case 65:
     case 66:
+      if (FastCompare(stack, static_cast<Rel>(op - 61))) return;
       return NumericCompareOp(*this, static_cast<Rel>(op - 61));
     default:  // 0, 11-13, 17, 19, 20
       Raise(err::kBadPcode);
@@ -232,29 +241,30 @@ void Machine::RunStatements() {
 
       for (;;) {
         std::uint16_t op = Fetch(pc);
+        if (op < 67) [[likely]] {
+          ExecuteExpressionOp(op, pc);
+          continue;
+        }
+        if (op <= 68) {
+          // Jumps end the statement: the next one starts at ip.
+          Value& first = stack.Pop();
+          if (first.tag != Tag::kInteger && first.tag != Tag::kLogical) Raise(err::kBadJump);
+          std::uint16_t value = static_cast<std::uint16_t>(first.word);
+          if (op == 68) {
+            JumpTo(value);
+          } else {
+            Value& target = stack.Pop();
+            if (target.tag != Tag::kInteger && target.tag != Tag::kLogical) Raise(err::kBadJump);
+            if (value == 0) JumpTo(static_cast<std::uint16_t>(target.word));
+          }
+          break;
+        }
         if (op == kStatementEnd) {
           if (eval_only) return;
           break;
         }
-        if (op <= 68) {
-          if (op == 67 || op == 68) {
-            // Jumps end the statement: the next one starts at ip.
-            Value& first = stack.Pop();
-            if (first.tag != Tag::kInteger && first.tag != Tag::kLogical) Raise(err::kBadJump);
-            std::uint16_t value = static_cast<std::uint16_t>(first.word);
-            if (op == 68) {
-              JumpTo(value);
-            } else {
-              Value& target = stack.Pop();
-              if (target.tag != Tag::kInteger && target.tag != Tag::kLogical) Raise(err::kBadJump);
-              if (value == 0) JumpTo(static_cast<std::uint16_t>(target.word));
-            }
-            break;
-          }
-          ExecuteExpressionOp(op, pc);
-          continue;
-        }
         if (op <= kLastCommand) {
+          if (op == 70 && FastStore()) break;
           int result = commands.handler(op - kFirstCommand)(*this);
           if (op == 69 || op == 70) break;
           if (result == kLeaveRun) return;
@@ -319,11 +329,21 @@ Value Machine::EvaluateBlock(const std::uint16_t* block, bool want_result) {
 }
 
 Value Machine::EvaluateStoredBlock(std::span<const std::uint16_t> block, bool want_result) {
+  // The block runs from a padded copy, one buffer per nesting depth, reused.
+  if (stored_depth_ == stored_code_.size()) stored_code_.emplace_back();
+  std::vector<std::uint16_t>& copy = stored_code_[stored_depth_];
+  copy.assign(block.begin(), block.end());
+  copy.resize(block.size() + kCodePadding, 0);
+  struct Depth {
+    std::size_t& n;
+    explicit Depth(std::size_t& d) : n(d) { ++n; }
+    ~Depth() { --n; }
+  } depth(stored_depth_);
   const std::uint16_t* saved_base = code_base_;
   const std::uint16_t* saved_end = code_end_;
-  code_base_ = block.data();
-  code_end_ = block.data() + block.size();
-  Value result = EvaluateBlock(block.data(), want_result);
+  code_base_ = copy.data();
+  code_end_ = copy.data() + block.size();
+  Value result = EvaluateBlock(copy.data(), want_result);
   // On an error the recovery point puts the loaded code's bounds back.
   code_base_ = saved_base;
   code_end_ = saved_end;
@@ -343,7 +363,7 @@ void Machine::RunLoop() {
     nested_runs_ = 0;
     if (overlay_ != nullptr) {  // a stored block may have been running
       code_base_ = overlay_->code.data();
-      code_end_ = code_base_ + overlay_->code.size();
+      code_end_ = code_base_ + overlay_->code_words;
     }
     try {
       if (pending) {
