@@ -16,6 +16,7 @@
 #include "base/run_error.h"
 #include "core/eval_stack.h"
 #include "interp/command_table.h"
+#include "interp/expressions.h"
 #include "interp/frontend.h"
 #include "interp/host_objects.h"
 #include "interp/overlay.h"
@@ -120,8 +121,8 @@ class Machine {
     const Value& r = stack.Peek(1);
     if (r.tag != Tag::kRef) return false;
     auto index = static_cast<std::uint16_t>(r.word);
-    if (overlay_ == nullptr || index >= overlay_->symbols.size()) return false;
-    auto* d = static_cast<FieldEntry*>(overlay_->symbols[index].resolved);
+    if (index >= symbol_count_) return false;
+    auto* d = static_cast<FieldEntry*>(symbols_[index].resolved);
     if (d == nullptr || !d->is_memvar() || d->element || d->type != static_cast<int>(v.tag))
       return false;
     switch (v.tag) {
@@ -148,8 +149,8 @@ class Machine {
   // cached a memory variable holding an Integer, Logical, Date or Numeric.
   // False (nothing done) otherwise, and FetchSymbol does the work.
   bool FastFetchSymbol(std::uint16_t index) {
-    if (overlay_ == nullptr || index >= overlay_->symbols.size()) return false;
-    const FieldEntry* d = static_cast<const FieldEntry*>(overlay_->symbols[index].resolved);
+    if (index >= symbol_count_) return false;
+    const FieldEntry* d = static_cast<const FieldEntry*>(symbols_[index].resolved);
     if (d == nullptr || !d->is_memvar()) return false;
     switch (d->type) {
       case static_cast<int>(Tag::kNumeric):
@@ -253,8 +254,12 @@ class Machine {
   int run_state = 1;  // 1 running, 0 inside a nested run, -1 main program returned
   int call_level = 0;
   bool running = false;  // an overlay is loaded and running
-  // Statements left before the run is stopped as fatal; -1 = no limit (fuzzing).
-  std::int64_t statement_budget = -1;
+  // Whether loops' statements run in one step each (statement_shapes.h);
+  // off, every statement runs op by op. Read when an overlay is loaded.
+  bool shape_statements = true;
+  // Statements left before the run is stopped as fatal (fuzzing); the
+  // default is no limit that a run could reach.
+  std::uint64_t statement_budget = UINT64_MAX;
 
   int& last_error;               // shared with the file table; ERROR() reads it
   std::uint16_t error_proc = 0;  // ON ERROR procedure, 0 none
@@ -286,6 +291,12 @@ class Machine {
   void RunLoop();
   void Recover(const RunError& e);
   void ExecuteExpressionOp(std::uint16_t op, const std::uint16_t*& pc);
+  // Shaped statements (statement_shapes.h), run in one step each.
+  bool RunShapes();
+  template <int K, Rel R>
+  bool ShapeTest(const std::uint16_t* w);
+  template <int K, bool kSubtract>
+  bool ShapeStep(const std::uint16_t* w);
   const std::uint16_t* ExecuteClauseOp(std::uint16_t op, const std::uint16_t* pc);
   void GoToRecoveryPoint();
   std::uint16_t Fetch(const std::uint16_t*& pc) const;
@@ -307,6 +318,10 @@ class Machine {
   std::vector<std::vector<std::uint16_t>> stored_code_;
   std::size_t stored_depth_ = 0;
   const std::uint16_t* code_base_ = nullptr;
+  const std::uint16_t* shape_base_ = nullptr;  // the loaded code, whose statements are shaped
+  std::uint8_t* shapes_ = nullptr;
+  SymbolEntry* symbols_ = nullptr;  // the loaded overlay's symbol table
+  std::size_t symbol_count_ = 0;
   const std::uint16_t* code_end_ = nullptr;
   std::vector<CallFrame> call_stack_;
   std::vector<OverlayFrame> overlay_stack_;

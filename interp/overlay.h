@@ -33,6 +33,7 @@ struct LoadedOverlay {
   // so the run loop reads operand words without testing each one.
   std::vector<std::uint16_t> code;
   std::size_t code_words = 0;        // words of the code area, padding excluded
+  std::vector<std::uint8_t> shapes;  // per code word: the shape of a statement starting there
   std::uint32_t code_size_long = 0;  // the header's 32-bit code size
   std::vector<SymbolEntry> symbols;
   std::vector<kvo::ProcRecord> procs;

@@ -10,6 +10,7 @@
 #include "core/overlay_format.h"
 #include "db/file_table.h"
 #include "interp/machine.h"
+#include "interp/statement_shapes.h"
 #include "interp/table_fields.h"
 
 namespace kr::interp {
@@ -157,6 +158,8 @@ class OverlayReader {
     if (!ReadAt(h_.code_offset, raw.data(), h_.code_size)) return -1;
     out_.code_words = h_.code_size / 2;
     out_.code.assign(out_.code_words + kCodePadding, 0);
+    out_.shapes.assign(out_.code_words, 0);
+    out_.shapes.push_back(kShapeNone);  // the end: no statement starts there
     for (std::size_t i = 0; i < out_.code_words; ++i) out_.code[i] = DecodeLE16(&raw[2 * i]);
     out_.code_size_long = h_.code_size;
     return 0;
@@ -207,6 +210,10 @@ int Machine::LoadOverlay(std::string path) {
   vars.ForgetOwners();  // the new symbol table caches nothing yet
   code_base_ = overlay_->code.data();
   code_end_ = code_base_ + overlay_->code_words;
+  shape_base_ = shape_statements ? code_base_ : nullptr;
+  shapes_ = overlay_->shapes.data();
+  symbols_ = overlay_->symbols.data();
+  symbol_count_ = overlay_->symbols.size();
   ip = code_base_;
   running = true;
   return 0;
@@ -215,7 +222,10 @@ int Machine::LoadOverlay(std::string path) {
 void Machine::ReleaseOverlay() {
   overlay_.reset();
   externs_.clear();
-  code_base_ = code_end_ = nullptr;
+  code_base_ = code_end_ = shape_base_ = nullptr;
+  shapes_ = nullptr;
+  symbols_ = nullptr;
+  symbol_count_ = 0;
   ip = stmt_start = nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "core/op_table.h"
 #include "interp/expressions.h"
 #include "interp/machine.h"
+#include "interp/statement_shapes.h"
 
 namespace kr::interp {
 namespace {
@@ -217,6 +218,152 @@ void Machine::NoOpTrap() {
   }
 }
 
+// ---- Shaped statements (statement_shapes.h) ----
+
+namespace {
+
+struct ShapeNumber {
+  bool integer;
+  std::int16_t i;
+  double d;
+  double AsDouble() const { return integer ? i : d; }
+};
+
+// The memory variable holding an Integer or Numeric that symbol `index`
+// has cached, or null.
+[[gnu::always_inline]] inline FieldEntry* ShapeVariable(const SymbolEntry* symbols,
+                                                        std::size_t count, std::uint16_t index) {
+  if (index >= count) return nullptr;
+  auto* d = static_cast<FieldEntry*>(symbols[index].resolved);
+  if (d == nullptr || !d->is_memvar() || d->element) return nullptr;
+  if (d->type != static_cast<int>(Tag::kNumeric) && d->type != static_cast<int>(Tag::kInteger))
+    return nullptr;
+  return d;
+}
+
+ShapeNumber NumberOf(const FieldEntry* d) {
+  if (d->type == static_cast<int>(Tag::kInteger)) return {true, d->word, 0};
+  return {false, 0, d->number};
+}
+
+// The right operand of kind K whose operand word is w, or false.
+template <int K>
+[[gnu::always_inline]] inline bool ShapeOperand(const SymbolEntry* symbols, std::size_t count,
+                                                const std::uint8_t* pool, std::uint16_t w,
+                                                ShapeNumber* out) {
+  if constexpr (K == kOperandInteger) {
+    *out = {true, static_cast<std::int16_t>(w), 0};
+  } else if constexpr (K == kOperandNumber) {
+    *out = {false, 0, DecodeDoubleLE(pool + w)};  // within the pool: checked when shaped
+  } else {
+    const FieldEntry* d = ShapeVariable(symbols, count, w);
+    if (d == nullptr) return false;
+    *out = NumberOf(d);
+  }
+  return true;
+}
+
+}  // namespace
+
+// A test: the comparison's result decides the jump, as JMPF takes it.
+template <int K, Rel R>
+[[gnu::always_inline]] inline bool Machine::ShapeTest(const std::uint16_t* w) {
+  FieldEntry* x = ShapeVariable(symbols_, symbol_count_, w[3]);
+  ShapeNumber r;
+  if (x == nullptr || !ShapeOperand<K>(symbols_, symbol_count_, overlay_->pool.data(), w[5], &r))
+    return false;
+  ShapeNumber l = NumberOf(x);
+  bool holds;
+  if (l.integer && r.integer) {
+    holds = RelationHolds(R, (l.i > r.i) - (l.i < r.i));
+  } else {
+    double a = l.AsDouble(), b = r.AsDouble();
+    holds = std::isnan(a) || std::isnan(b) ? R == Rel::kNe
+                                           : RelationHolds(R, (a > b) - (a < b));
+  }
+  symbol_index = K == kOperandVariable ? w[5] : w[3];
+  if (!holds) JumpTo(w[1]);
+  return true;
+}
+
+// A step: the variable's new value keeps its type, or the ops must run.
+template <int K, bool kSubtract>
+[[gnu::always_inline]] inline bool Machine::ShapeStep(const std::uint16_t* w) {
+  FieldEntry* x = ShapeVariable(symbols_, symbol_count_, w[1]);
+  ShapeNumber r;
+  if (x == nullptr || !ShapeOperand<K>(symbols_, symbol_count_, overlay_->pool.data(), w[5], &r))
+    return false;
+  constexpr bool add = !kSubtract;
+  if (x->type == static_cast<int>(Tag::kInteger)) {
+    if (!r.integer) return false;  // the Numeric result would retype x
+    long v = add ? static_cast<long>(x->word) + r.i : static_cast<long>(x->word) - r.i;
+    if (v < -32768 || v > 32767) return false;  // so would an overflow
+    x->word = static_cast<std::int16_t>(v);
+  } else {
+    double b = r.AsDouble();
+    x->number = add ? x->number + b : (x->number == b ? 0.0 : x->number - b);
+  }
+  x->flags |= kFlagChanged;
+  symbol_index = w[1];
+  return true;
+}
+
+// Runs shaped statements one after another from ip, whose statement start
+// has been made (stmt_start set, the statement counted). Their ops push
+// nothing that outlives them, so what they leave is their effect: variables,
+// the last symbol, ip and stmt_start. The registers a statement resets at
+// its start are not set: whatever follows is a statement that resets them.
+// Returns false, with nothing changed, when the first statement must run op
+// by op; otherwise ip is the next statement to start (a later statement that
+// must run op by op is not counted).
+bool Machine::RunShapes() {
+  // Each statement's ops would push at most three values of 10 bytes.
+  if (stack.bytes() + 30 > EvalStack::kCapacityBytes) return false;
+  bool first = true;
+  std::uint8_t shape = shapes_[ip - code_base_];
+  for (;;) {
+    const std::uint16_t* w = ip + 1;
+    const std::uint16_t* start = ip;
+    ip += ip[0];  // the length was found good when the statement was shaped
+    bool done;
+#define KR_TESTS(K)                                                       \
+  case ShapeTestCode(K, 0): done = ShapeTest<K, Rel::kGt>(w); break;      \
+  case ShapeTestCode(K, 1): done = ShapeTest<K, Rel::kLt>(w); break;      \
+  case ShapeTestCode(K, 2): done = ShapeTest<K, Rel::kGe>(w); break;      \
+  case ShapeTestCode(K, 3): done = ShapeTest<K, Rel::kLe>(w); break;      \
+  case ShapeTestCode(K, 4): done = ShapeTest<K, Rel::kEq>(w); break;      \
+  case ShapeTestCode(K, 5): done = ShapeTest<K, Rel::kNe>(w); break;      \
+  case ShapeStepCode(K, false): done = ShapeStep<K, false>(w); break;     \
+  case ShapeStepCode(K, true): done = ShapeStep<K, true>(w); break;
+    switch (shape) {
+      case kShapeJump:
+        JumpTo(w[1]);
+        done = true;
+        break;
+      KR_TESTS(kOperandInteger)
+      KR_TESTS(kOperandNumber)
+      KR_TESTS(kOperandVariable)
+      default:
+        done = false;
+        break;
+    }
+#undef KR_TESTS
+    if (!done) {
+      ip = start;
+      if (first) return false;
+      ++statement_budget;  // counted again when it starts op by op
+      return true;
+    }
+    first = false;
+    // The entry after the last word is kShapeNone: ip never passes the end.
+    shape = shapes_[ip - code_base_];
+    if (shape <= kShapeNone) return true;
+    stmt_start = ip;
+    if (statement_budget-- == 0) [[unlikely]]
+      throw ProgramEnd{ProgramEnd::kFatal, "Statement budget exhausted"};
+  }
+}
+
 void Machine::RunStatements() {
   for (;;) {
     if (!eval_only) {
@@ -226,14 +373,20 @@ void Machine::RunStatements() {
     regs.expr_decimals = -1;
     regs.expr_width = 0;
     stmt_start = ip;
-    if (statement_budget >= 0 && statement_budget-- == 0)
+    if (statement_budget-- == 0) [[unlikely]]
       throw ProgramEnd{ProgramEnd::kFatal, "Statement budget exhausted"};
     if (ip == nullptr || ip >= code_end_) Raise(err::kBadPcode);
+    // Statements of the loaded code are shaped (blocks kept elsewhere are
+    // not). A statement is shaped only after its length was found good,
+    // and the words do not change, so a shaped one needs no more checks.
+    std::uint8_t* shape = code_base_ == shape_base_ ? &shapes_[ip - code_base_] : nullptr;
+    if (shape != nullptr && *shape > kShapeNone && RunShapes()) continue;
     if (ip[0] == 2 && ip + 1 < code_end_ && ip[1] == kCodeEnd) return;
     {
       std::uint16_t length = ip[0];
       if (length == 0 || length > code_end_ - ip) Raise(err::kBadPcode);
       const std::uint16_t* pc = ip + 1;
+      if (shape != nullptr && *shape == kShapeUnknown) *shape = ClassifyStatement(pc, overlay_->pool.size());
       ip += length;
       stack.expr_type = -1;
       regs.stmt_flags = 0;
