@@ -80,9 +80,12 @@ class EvalStack {
   void PushBlock(const std::uint16_t* block);
   void PushPointer(Tag tag, void* p);
   // A new top slot with the tag set and nothing else; the caller fills it.
+  // Every value takes at least 4 bytes, so the byte count alone bounds the
+  // slots: kMaxValues of the smallest fill the capacity.
+  static_assert(kMaxValues * 4 <= kCapacityBytes && (kMaxValues + 1) * 4 > kCapacityBytes);
   Value& PushSlot(Tag tag) {
     int need = StackBytes(tag);
-    if (bytes_ + need > kCapacityBytes || top_ == kMaxValues) Overflow();
+    if (bytes_ + need > kCapacityBytes) Overflow();
     bytes_ += need;
     Value& v = slots_[top_++];
     v.tag = tag;
@@ -98,6 +101,31 @@ class EvalStack {
     bytes_ -= StackBytes(v.tag);
     return v;
   }
+  // The fast paths of the arithmetic and comparison ops: the lower of the
+  // two topmost values when both are numbers (Integer or Numeric), else
+  // null. The Replace calls then put one value in place of the two.
+  Value* NumberPair() {
+    if (top_ < 2) return nullptr;
+    Value* l = &slots_[top_ - 2];
+    if (!IsNumber(l[0].tag) || !IsNumber(l[1].tag)) return nullptr;
+    return l;
+  }
+  void ReplacePairNumeric(Value* l, double d) {
+    DropPairTop(l, Tag::kNumeric);
+    l->number = d;
+    if (expr_type == -1) expr_type = 8;
+  }
+  void ReplacePairInteger(Value* l, std::int16_t w) {
+    DropPairTop(l, Tag::kInteger);
+    l->word = w;
+    if (expr_type == -1) expr_type = 8;
+  }
+  void ReplacePairLogical(Value* l, bool b) {
+    DropPairTop(l, Tag::kLogical);
+    l->word = b ? 1 : 0;
+    expr_type = 6;
+  }
+
   Number PopNumber();            // Integer, Numeric, or numeric text; else 3
   std::int16_t PopInteger();     // PopNumber, a double truncated and saturated
   double PopDouble();            // PopNumber, an Integer widened
@@ -107,6 +135,13 @@ class EvalStack {
   void Reverse(int count);       // reverses the `count` topmost values in place
 
  private:
+  static bool IsNumber(Tag t) { return t == Tag::kInteger || t == Tag::kNumeric; }
+  void DropPairTop(Value* l, Tag result) {
+    bytes_ += StackBytes(result) - StackBytes(l[0].tag) - StackBytes(l[1].tag);
+    --top_;
+    l->tag = result;
+  }
+
   // Raises 44: the stack overflowed, or a pop or peek found nothing there.
   [[noreturn]] static void Overflow();
 

@@ -30,10 +30,10 @@ enum class Tag : std::uint16_t {
 
 // Bytes a value of this tag takes on the evaluation stack, its tag word
 // included: 2 bytes of payload for tags up to 6, 8 for Numeric, 4 otherwise.
-inline constexpr std::uint8_t kStackBytes[17] = {4, 4, 4, 4, 4, 4, 4, 6, 10, 6, 6, 6, 6, 6, 6, 6, 6};
+// Computed without a table or a branch: it is on every push and pop.
 constexpr int StackBytes(Tag t) {
   auto i = static_cast<std::uint16_t>(t);
-  return i < 17 ? kStackBytes[i] : 6;
+  return 4 + 2 * (i > 6) + 4 * (i == 8);
 }
 
 // "Integer", "Numeric", ..., "Not Init" for anything unnamed.

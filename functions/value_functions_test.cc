@@ -70,6 +70,7 @@ TEST_F(ValueFunctionsTest, TypeOfATextNamingAVariableIsThatVariablesType) {
     return **d;
   };
   FieldEntry& x = make("X");
+  vars.Enroll(x);
   ASSERT_TRUE(memvars::StoreValue(vars, x, Num(1), 2).ok());
   ASSERT_TRUE(memvars::StoreValue(vars, make("S"), Text("abc"), 2).ok());
   ASSERT_TRUE(memvars::StoreValue(vars, make("ABCDEFGHIJ"), Day(3), 2).ok());

@@ -176,24 +176,6 @@ void DateSubOp(Machine& m) {
   }
 }
 
-bool RelationHolds(Rel rel, int c) {
-  switch (rel) {
-    case Rel::kGt:
-      return c > 0;
-    case Rel::kLt:
-      return c < 0;
-    case Rel::kGe:
-      return c >= 0;
-    case Rel::kLe:
-      return c <= 0;
-    case Rel::kEq:
-      return c == 0;
-    case Rel::kNe:
-      return c != 0;
-  }
-  return false;
-}
-
 void CompareOp(Machine& m, Rel rel) {
   switch (m.stack.PeekTag()) {
     case Tag::kInteger:

@@ -4,8 +4,10 @@
 #ifndef KR_INTERP_EXPRESSIONS_H_
 #define KR_INTERP_EXPRESSIONS_H_
 
+#include <cmath>
 #include <string_view>
 
+#include "core/eval_stack.h"
 #include "core/pattern.h"  // PatternMatches, the matcher of op 41
 
 namespace kr::interp {
@@ -37,7 +39,61 @@ void ConcatOp(Machine& m, bool trim_left);   // ops 43, 44
 // the right text has are compared, so a left text that begins with the right
 // one is equal. Returns <0, 0 or >0.
 int CompareText(std::string_view left, std::string_view right, bool exact);
-bool RelationHolds(Rel rel, int comparison);
+inline bool RelationHolds(Rel rel, int c) {
+  switch (rel) {
+    case Rel::kGt:
+      return c > 0;
+    case Rel::kLt:
+      return c < 0;
+    case Rel::kGe:
+      return c >= 0;
+    case Rel::kLe:
+      return c <= 0;
+    case Rel::kEq:
+      return c == 0;
+    case Rel::kNe:
+      return c != 0;
+  }
+  return false;
+}
+
+// The run loop's fast paths for two numbers on top of the stack, with the
+// same results as the ops above: false (nothing done) for any other operands.
+[[gnu::always_inline]] inline bool FastAddSub(EvalStack& s, bool add) {
+  Value* l = s.NumberPair();
+  if (l == nullptr) return false;
+  if (l[0].tag == Tag::kInteger && l[1].tag == Tag::kInteger) {
+    long v = add ? static_cast<long>(l[0].word) + l[1].word : static_cast<long>(l[0].word) - l[1].word;
+    if (v >= -32768 && v <= 32767)
+      s.ReplacePairInteger(l, static_cast<std::int16_t>(v));
+    else
+      s.ReplacePairNumeric(l, static_cast<double>(v));
+    return true;
+  }
+  double a = l[0].tag == Tag::kInteger ? l[0].word : l[0].number;
+  double b = l[1].tag == Tag::kInteger ? l[1].word : l[1].number;
+  s.ReplacePairNumeric(l, add ? a + b : (a == b ? 0.0 : a - b));
+  return true;
+}
+
+[[gnu::always_inline]] inline bool FastCompare(EvalStack& s, Rel rel) {
+  Value* l = s.NumberPair();
+  if (l == nullptr) return false;
+  int c;
+  if (l[0].tag == Tag::kInteger && l[1].tag == Tag::kInteger) {
+    c = (l[0].word > l[1].word) - (l[0].word < l[1].word);
+  } else {
+    double a = l[0].tag == Tag::kInteger ? l[0].word : l[0].number;
+    double b = l[1].tag == Tag::kInteger ? l[1].word : l[1].number;
+    if (std::isnan(a) || std::isnan(b)) {  // neither above nor below nor equal
+      s.ReplacePairLogical(l, rel == Rel::kNe);
+      return true;
+    }
+    c = (a > b) - (a < b);
+  }
+  s.ReplacePairLogical(l, RelationHolds(rel, c));
+  return true;
+}
 
 }  // namespace kr::interp
 

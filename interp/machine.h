@@ -16,6 +16,7 @@
 #include "base/run_error.h"
 #include "core/eval_stack.h"
 #include "interp/command_table.h"
+#include "interp/expressions.h"
 #include "interp/frontend.h"
 #include "interp/host_objects.h"
 #include "interp/overlay.h"
@@ -111,6 +112,67 @@ class Machine {
   // ---- Variables (variables.cc) ----
   // Op 1: pushes the value of the variable of symbol `index`.
   void FetchSymbol(std::uint16_t index);
+  // The common STORE, inlined into the run loop: one Integer, Logical, Date
+  // or Numeric value into a memory variable of the same type that its
+  // symbol has cached. False (nothing done) otherwise.
+  bool FastStore() {
+    if (regs.stmt_mode != 1 || stack.depth() < 2) return false;
+    const Value& v = stack.Peek(0);
+    const Value& r = stack.Peek(1);
+    if (r.tag != Tag::kRef) return false;
+    auto index = static_cast<std::uint16_t>(r.word);
+    if (index >= symbol_count_) return false;
+    auto* d = static_cast<FieldEntry*>(symbols_[index].resolved);
+    if (d == nullptr || !d->is_memvar() || d->element || d->type != static_cast<int>(v.tag))
+      return false;
+    switch (v.tag) {
+      case Tag::kNumeric:
+        d->number = v.number;
+        break;
+      case Tag::kInteger:
+      case Tag::kLogical:
+        d->word = v.word;
+        break;
+      case Tag::kDate:
+        d->date = v.date;
+        break;
+      default:
+        return false;
+    }
+    d->flags |= kFlagChanged;
+    symbol_index = index;
+    stack.Pop();
+    stack.Pop();
+    return true;
+  }
+  // The common case of op 1, inlined into the run loop: a symbol that has
+  // cached a memory variable holding an Integer, Logical, Date or Numeric.
+  // False (nothing done) otherwise, and FetchSymbol does the work.
+  bool FastFetchSymbol(std::uint16_t index) {
+    if (index >= symbol_count_) return false;
+    const FieldEntry* d = static_cast<const FieldEntry*>(symbols_[index].resolved);
+    if (d == nullptr || !d->is_memvar()) return false;
+    switch (d->type) {
+      case static_cast<int>(Tag::kNumeric):
+        if (d->width > regs.expr_width) regs.expr_width = d->width;
+        if (d->decimals > regs.expr_decimals) regs.expr_decimals = d->decimals;
+        stack.PushNumeric(d->number);
+        break;
+      case static_cast<int>(Tag::kInteger):
+        stack.PushInteger(d->word);
+        break;
+      case static_cast<int>(Tag::kLogical):
+        stack.PushLogical(d->word);
+        break;
+      case static_cast<int>(Tag::kDate):
+        stack.PushDate(d->date);
+        break;
+      default:
+        return false;
+    }
+    symbol_index = index;
+    return true;
+  }
   // Op 2: pushes the value of the variable named `name`.
   void FetchName(std::string_view name);
   // Clause ops 507, 513, 565, 568 and 575; returns the op cursor after them.
@@ -192,8 +254,12 @@ class Machine {
   int run_state = 1;  // 1 running, 0 inside a nested run, -1 main program returned
   int call_level = 0;
   bool running = false;  // an overlay is loaded and running
-  // Statements left before the run is stopped as fatal; -1 = no limit (fuzzing).
-  std::int64_t statement_budget = -1;
+  // Whether loops' statements run in one step each (statement_shapes.h);
+  // off, every statement runs op by op. Read when an overlay is loaded.
+  bool shape_statements = true;
+  // Statements left before the run is stopped as fatal (fuzzing); the
+  // default is no limit that a run could reach.
+  std::uint64_t statement_budget = UINT64_MAX;
 
   int& last_error;               // shared with the file table; ERROR() reads it
   std::uint16_t error_proc = 0;  // ON ERROR procedure, 0 none
@@ -225,6 +291,12 @@ class Machine {
   void RunLoop();
   void Recover(const RunError& e);
   void ExecuteExpressionOp(std::uint16_t op, const std::uint16_t*& pc);
+  // Shaped statements (statement_shapes.h), run in one step each.
+  bool RunShapes();
+  template <int K, Rel R>
+  bool ShapeTest(const std::uint16_t* w);
+  template <int K, bool kSubtract>
+  bool ShapeStep(const std::uint16_t* w);
   const std::uint16_t* ExecuteClauseOp(std::uint16_t op, const std::uint16_t* pc);
   void GoToRecoveryPoint();
   std::uint16_t Fetch(const std::uint16_t*& pc) const;
@@ -242,7 +314,14 @@ class Machine {
   std::vector<kvo::ExternRecord> externs_;  // external functions of the running program
   bool last_load_missing_ = false;
   int nested_runs_ = 0;  // blocks, handlers and functions running inside a statement
+  // Padded copies of stored blocks being evaluated, by nesting depth.
+  std::vector<std::vector<std::uint16_t>> stored_code_;
+  std::size_t stored_depth_ = 0;
   const std::uint16_t* code_base_ = nullptr;
+  const std::uint16_t* shape_base_ = nullptr;  // the loaded code, whose statements are shaped
+  std::uint8_t* shapes_ = nullptr;
+  SymbolEntry* symbols_ = nullptr;  // the loaded overlay's symbol table
+  std::size_t symbol_count_ = 0;
   const std::uint16_t* code_end_ = nullptr;
   std::vector<CallFrame> call_stack_;
   std::vector<OverlayFrame> overlay_stack_;

@@ -22,10 +22,18 @@ struct SymbolEntry {
   void* resolved = nullptr;
 };
 
+// Zero words after every code area the run loop walks.
+inline constexpr std::size_t kCodePadding = 8;
+
 struct LoadedOverlay {
   std::string path;                  // full path as loaded
   std::vector<std::uint8_t> pool;    // zero-filled, one byte longer than read
-  std::vector<std::uint16_t> code;   // the code area as words
+  // The code area as words, followed by kCodePadding zero words: an op
+  // that reads its operands past the end finds zeros, and op 0 is refused,
+  // so the run loop reads operand words without testing each one.
+  std::vector<std::uint16_t> code;
+  std::size_t code_words = 0;        // words of the code area, padding excluded
+  std::vector<std::uint8_t> shapes;  // per code word: the shape of a statement starting there
   std::uint32_t code_size_long = 0;  // the header's 32-bit code size
   std::vector<SymbolEntry> symbols;
   std::vector<kvo::ProcRecord> procs;

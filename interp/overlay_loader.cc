@@ -10,6 +10,7 @@
 #include "core/overlay_format.h"
 #include "db/file_table.h"
 #include "interp/machine.h"
+#include "interp/statement_shapes.h"
 #include "interp/table_fields.h"
 
 namespace kr::interp {
@@ -155,8 +156,11 @@ class OverlayReader {
   int ReadCode() {
     std::vector<std::uint8_t> raw(h_.code_size);
     if (!ReadAt(h_.code_offset, raw.data(), h_.code_size)) return -1;
-    out_.code.resize(h_.code_size / 2);
-    for (std::size_t i = 0; i < out_.code.size(); ++i) out_.code[i] = DecodeLE16(&raw[2 * i]);
+    out_.code_words = h_.code_size / 2;
+    out_.code.assign(out_.code_words + kCodePadding, 0);
+    out_.shapes.assign(out_.code_words, 0);
+    out_.shapes.push_back(kShapeNone);  // the end: no statement starts there
+    for (std::size_t i = 0; i < out_.code_words; ++i) out_.code[i] = DecodeLE16(&raw[2 * i]);
     out_.code_size_long = h_.code_size;
     return 0;
   }
@@ -205,7 +209,11 @@ int Machine::LoadOverlay(std::string path) {
   overlay_->memvar_count_at_load = vars.count();
   vars.ForgetOwners();  // the new symbol table caches nothing yet
   code_base_ = overlay_->code.data();
-  code_end_ = code_base_ + overlay_->code.size();
+  code_end_ = code_base_ + overlay_->code_words;
+  shape_base_ = shape_statements ? code_base_ : nullptr;
+  shapes_ = overlay_->shapes.data();
+  symbols_ = overlay_->symbols.data();
+  symbol_count_ = overlay_->symbols.size();
   ip = code_base_;
   running = true;
   return 0;
@@ -214,7 +222,10 @@ int Machine::LoadOverlay(std::string path) {
 void Machine::ReleaseOverlay() {
   overlay_.reset();
   externs_.clear();
-  code_base_ = code_end_ = nullptr;
+  code_base_ = code_end_ = shape_base_ = nullptr;
+  shapes_ = nullptr;
+  symbols_ = nullptr;
+  symbol_count_ = 0;
   ip = stmt_start = nullptr;
 }
 
@@ -250,8 +261,8 @@ void Machine::ReturnFromOverlay() {
   RefuseWithStoredCode(*this);
   if (LoadOverlay(frame.caller_path) != 0) Raise(err::kCallerReloadFailed);
   overlay_->memvar_count_at_load = frame.caller_memvar_count_at_load;
-  if (frame.return_position >= overlay_->code.size() ||
-      frame.call_position >= overlay_->code.size())
+  if (frame.return_position >= overlay_->code_words ||
+      frame.call_position >= overlay_->code_words)
     Raise(err::kCallerReloadFailed);
   ip = code_base_ + frame.return_position;
   stmt_start = code_base_ + frame.call_position;

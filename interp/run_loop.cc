@@ -11,6 +11,7 @@
 #include "core/op_table.h"
 #include "interp/expressions.h"
 #include "interp/machine.h"
+#include "interp/statement_shapes.h"
 
 namespace kr::interp {
 namespace {
@@ -43,10 +44,10 @@ const std::uint16_t* BlockEnd(const std::uint16_t* block, const std::uint16_t* e
 
 }  // namespace
 
-std::uint16_t Machine::Fetch(const std::uint16_t*& pc) const {
-  if (pc >= code_end_) Raise(err::kBadPcode);
-  return *pc++;
-}
+// Unchecked: every code area the loop walks ends in kCodePadding zero words,
+// and an op read from them (0) is refused before the next one is read, so no
+// op reads past the padding: at most 4 operand words follow an op.
+std::uint16_t Machine::Fetch(const std::uint16_t*& pc) const { return *pc++; }
 
 std::string_view Machine::PoolString(std::uint16_t offset) const {
   if (offset >= overlay_->pool.size()) Raise(err::kBadPcode);
@@ -80,8 +81,11 @@ void Machine::NoOpTrap() {
 // Inlined into the run loop: one dispatch per word, no call in between.
 [[gnu::always_inline]] inline void Machine::ExecuteExpressionOp(std::uint16_t op, const std::uint16_t*& pc) {
   switch (op) {
-    case 1:
-      return FetchSymbol(Fetch(pc));
+    case 1: {
+      std::uint16_t index = Fetch(pc);
+      if (FastFetchSymbol(index)) return;
+      return FetchSymbol(index);
+    }
     case 2:
       return FetchName(InlineString(pc, code_end_, scratch));
     case 3:
@@ -132,8 +136,10 @@ void Machine::NoOpTrap() {
       return;
     }
     case 21:
+      if (FastAddSub(stack, false)) return;
       return MinusOp(*this, false);
     case 22:
+      if (FastAddSub(stack, true)) return;
       return PlusOp(*this, false);
     case 23:
       return ArithOp(*this, Arith::kDiv);
@@ -146,8 +152,10 @@ void Machine::NoOpTrap() {
     case 27:
       return NegateOp(*this);
     case 28:
+      if (FastAddSub(stack, true)) return;
       return PlusOp(*this, true);
     case 29:
+      if (FastAddSub(stack, false)) return;
       return MinusOp(*this, true);
     case 30:
       return CallBuiltin(Fetch(pc), pc);
@@ -157,6 +165,7 @@ void Machine::NoOpTrap() {
     case 34:
     case 35:
     case 36:
+      if (FastCompare(stack, static_cast<Rel>(op - 31))) return;
       return CompareOp(*this, static_cast<Rel>(op - 31));
     case 37:
     case 38:
@@ -202,9 +211,156 @@ void Machine::NoOpTrap() {
     case 64:
     case 65:
     case 66:
+      if (FastCompare(stack, static_cast<Rel>(op - 61))) return;
       return NumericCompareOp(*this, static_cast<Rel>(op - 61));
     default:  // 0, 11-13, 17, 19, 20
       Raise(err::kBadPcode);
+  }
+}
+
+// ---- Shaped statements (statement_shapes.h) ----
+
+namespace {
+
+struct ShapeNumber {
+  bool integer;
+  std::int16_t i;
+  double d;
+  double AsDouble() const { return integer ? i : d; }
+};
+
+// The memory variable holding an Integer or Numeric that symbol `index`
+// has cached, or null.
+[[gnu::always_inline]] inline FieldEntry* ShapeVariable(const SymbolEntry* symbols,
+                                                        std::size_t count, std::uint16_t index) {
+  if (index >= count) return nullptr;
+  auto* d = static_cast<FieldEntry*>(symbols[index].resolved);
+  if (d == nullptr || !d->is_memvar() || d->element) return nullptr;
+  if (d->type != static_cast<int>(Tag::kNumeric) && d->type != static_cast<int>(Tag::kInteger))
+    return nullptr;
+  return d;
+}
+
+ShapeNumber NumberOf(const FieldEntry* d) {
+  if (d->type == static_cast<int>(Tag::kInteger)) return {true, d->word, 0};
+  return {false, 0, d->number};
+}
+
+// The right operand of kind K whose operand word is w, or false.
+template <int K>
+[[gnu::always_inline]] inline bool ShapeOperand(const SymbolEntry* symbols, std::size_t count,
+                                                const std::uint8_t* pool, std::uint16_t w,
+                                                ShapeNumber* out) {
+  if constexpr (K == kOperandInteger) {
+    *out = {true, static_cast<std::int16_t>(w), 0};
+  } else if constexpr (K == kOperandNumber) {
+    *out = {false, 0, DecodeDoubleLE(pool + w)};  // within the pool: checked when shaped
+  } else {
+    const FieldEntry* d = ShapeVariable(symbols, count, w);
+    if (d == nullptr) return false;
+    *out = NumberOf(d);
+  }
+  return true;
+}
+
+}  // namespace
+
+// A test: the comparison's result decides the jump, as JMPF takes it.
+template <int K, Rel R>
+[[gnu::always_inline]] inline bool Machine::ShapeTest(const std::uint16_t* w) {
+  FieldEntry* x = ShapeVariable(symbols_, symbol_count_, w[3]);
+  ShapeNumber r;
+  if (x == nullptr || !ShapeOperand<K>(symbols_, symbol_count_, overlay_->pool.data(), w[5], &r))
+    return false;
+  ShapeNumber l = NumberOf(x);
+  bool holds;
+  if (l.integer && r.integer) {
+    holds = RelationHolds(R, (l.i > r.i) - (l.i < r.i));
+  } else {
+    double a = l.AsDouble(), b = r.AsDouble();
+    holds = std::isnan(a) || std::isnan(b) ? R == Rel::kNe
+                                           : RelationHolds(R, (a > b) - (a < b));
+  }
+  symbol_index = K == kOperandVariable ? w[5] : w[3];
+  if (!holds) JumpTo(w[1]);
+  return true;
+}
+
+// A step: the variable's new value keeps its type, or the ops must run.
+template <int K, bool kSubtract>
+[[gnu::always_inline]] inline bool Machine::ShapeStep(const std::uint16_t* w) {
+  FieldEntry* x = ShapeVariable(symbols_, symbol_count_, w[1]);
+  ShapeNumber r;
+  if (x == nullptr || !ShapeOperand<K>(symbols_, symbol_count_, overlay_->pool.data(), w[5], &r))
+    return false;
+  constexpr bool add = !kSubtract;
+  if (x->type == static_cast<int>(Tag::kInteger)) {
+    if (!r.integer) return false;  // the Numeric result would retype x
+    long v = add ? static_cast<long>(x->word) + r.i : static_cast<long>(x->word) - r.i;
+    if (v < -32768 || v > 32767) return false;  // so would an overflow
+    x->word = static_cast<std::int16_t>(v);
+  } else {
+    double b = r.AsDouble();
+    x->number = add ? x->number + b : (x->number == b ? 0.0 : x->number - b);
+  }
+  x->flags |= kFlagChanged;
+  symbol_index = w[1];
+  return true;
+}
+
+// Runs shaped statements one after another from ip, whose statement start
+// has been made (stmt_start set, the statement counted). Their ops push
+// nothing that outlives them, so what they leave is their effect: variables,
+// the last symbol, ip and stmt_start. The registers a statement resets at
+// its start are not set: whatever follows is a statement that resets them.
+// Returns false, with nothing changed, when the first statement must run op
+// by op; otherwise ip is the next statement to start (a later statement that
+// must run op by op is not counted).
+bool Machine::RunShapes() {
+  // Each statement's ops would push at most three values of 10 bytes.
+  if (stack.bytes() + 30 > EvalStack::kCapacityBytes) return false;
+  bool first = true;
+  std::uint8_t shape = shapes_[ip - code_base_];
+  for (;;) {
+    const std::uint16_t* w = ip + 1;
+    const std::uint16_t* start = ip;
+    ip += ip[0];  // the length was found good when the statement was shaped
+    bool done;
+#define KR_TESTS(K)                                                       \
+  case ShapeTestCode(K, 0): done = ShapeTest<K, Rel::kGt>(w); break;      \
+  case ShapeTestCode(K, 1): done = ShapeTest<K, Rel::kLt>(w); break;      \
+  case ShapeTestCode(K, 2): done = ShapeTest<K, Rel::kGe>(w); break;      \
+  case ShapeTestCode(K, 3): done = ShapeTest<K, Rel::kLe>(w); break;      \
+  case ShapeTestCode(K, 4): done = ShapeTest<K, Rel::kEq>(w); break;      \
+  case ShapeTestCode(K, 5): done = ShapeTest<K, Rel::kNe>(w); break;      \
+  case ShapeStepCode(K, false): done = ShapeStep<K, false>(w); break;     \
+  case ShapeStepCode(K, true): done = ShapeStep<K, true>(w); break;
+    switch (shape) {
+      case kShapeJump:
+        JumpTo(w[1]);
+        done = true;
+        break;
+      KR_TESTS(kOperandInteger)
+      KR_TESTS(kOperandNumber)
+      KR_TESTS(kOperandVariable)
+      default:
+        done = false;
+        break;
+    }
+#undef KR_TESTS
+    if (!done) {
+      ip = start;
+      if (first) return false;
+      ++statement_budget;  // counted again when it starts op by op
+      return true;
+    }
+    first = false;
+    // The entry after the last word is kShapeNone: ip never passes the end.
+    shape = shapes_[ip - code_base_];
+    if (shape <= kShapeNone) return true;
+    stmt_start = ip;
+    if (statement_budget-- == 0) [[unlikely]]
+      throw ProgramEnd{ProgramEnd::kFatal, "Statement budget exhausted"};
   }
 }
 
@@ -217,14 +373,20 @@ void Machine::RunStatements() {
     regs.expr_decimals = -1;
     regs.expr_width = 0;
     stmt_start = ip;
-    if (statement_budget >= 0 && statement_budget-- == 0)
+    if (statement_budget-- == 0) [[unlikely]]
       throw ProgramEnd{ProgramEnd::kFatal, "Statement budget exhausted"};
     if (ip == nullptr || ip >= code_end_) Raise(err::kBadPcode);
+    // Statements of the loaded code are shaped (blocks kept elsewhere are
+    // not). A statement is shaped only after its length was found good,
+    // and the words do not change, so a shaped one needs no more checks.
+    std::uint8_t* shape = code_base_ == shape_base_ ? &shapes_[ip - code_base_] : nullptr;
+    if (shape != nullptr && *shape > kShapeNone && RunShapes()) continue;
     if (ip[0] == 2 && ip + 1 < code_end_ && ip[1] == kCodeEnd) return;
     {
       std::uint16_t length = ip[0];
       if (length == 0 || length > code_end_ - ip) Raise(err::kBadPcode);
       const std::uint16_t* pc = ip + 1;
+      if (shape != nullptr && *shape == kShapeUnknown) *shape = ClassifyStatement(pc, overlay_->pool.size());
       ip += length;
       stack.expr_type = -1;
       regs.stmt_flags = 0;
@@ -232,29 +394,30 @@ void Machine::RunStatements() {
 
       for (;;) {
         std::uint16_t op = Fetch(pc);
+        if (op < 67) [[likely]] {
+          ExecuteExpressionOp(op, pc);
+          continue;
+        }
+        if (op <= 68) {
+          // Jumps end the statement: the next one starts at ip.
+          Value& first = stack.Pop();
+          if (first.tag != Tag::kInteger && first.tag != Tag::kLogical) Raise(err::kBadJump);
+          std::uint16_t value = static_cast<std::uint16_t>(first.word);
+          if (op == 68) {
+            JumpTo(value);
+          } else {
+            Value& target = stack.Pop();
+            if (target.tag != Tag::kInteger && target.tag != Tag::kLogical) Raise(err::kBadJump);
+            if (value == 0) JumpTo(static_cast<std::uint16_t>(target.word));
+          }
+          break;
+        }
         if (op == kStatementEnd) {
           if (eval_only) return;
           break;
         }
-        if (op <= 68) {
-          if (op == 67 || op == 68) {
-            // Jumps end the statement: the next one starts at ip.
-            Value& first = stack.Pop();
-            if (first.tag != Tag::kInteger && first.tag != Tag::kLogical) Raise(err::kBadJump);
-            std::uint16_t value = static_cast<std::uint16_t>(first.word);
-            if (op == 68) {
-              JumpTo(value);
-            } else {
-              Value& target = stack.Pop();
-              if (target.tag != Tag::kInteger && target.tag != Tag::kLogical) Raise(err::kBadJump);
-              if (value == 0) JumpTo(static_cast<std::uint16_t>(target.word));
-            }
-            break;
-          }
-          ExecuteExpressionOp(op, pc);
-          continue;
-        }
         if (op <= kLastCommand) {
+          if (op == 70 && FastStore()) break;
           int result = commands.handler(op - kFirstCommand)(*this);
           if (op == 69 || op == 70) break;
           if (result == kLeaveRun) return;
@@ -319,11 +482,21 @@ Value Machine::EvaluateBlock(const std::uint16_t* block, bool want_result) {
 }
 
 Value Machine::EvaluateStoredBlock(std::span<const std::uint16_t> block, bool want_result) {
+  // The block runs from a padded copy, one buffer per nesting depth, reused.
+  if (stored_depth_ == stored_code_.size()) stored_code_.emplace_back();
+  std::vector<std::uint16_t>& copy = stored_code_[stored_depth_];
+  copy.assign(block.begin(), block.end());
+  copy.resize(block.size() + kCodePadding, 0);
+  struct Depth {
+    std::size_t& n;
+    explicit Depth(std::size_t& d) : n(d) { ++n; }
+    ~Depth() { --n; }
+  } depth(stored_depth_);
   const std::uint16_t* saved_base = code_base_;
   const std::uint16_t* saved_end = code_end_;
-  code_base_ = block.data();
-  code_end_ = block.data() + block.size();
-  Value result = EvaluateBlock(block.data(), want_result);
+  code_base_ = copy.data();
+  code_end_ = copy.data() + block.size();
+  Value result = EvaluateBlock(copy.data(), want_result);
   // On an error the recovery point puts the loaded code's bounds back.
   code_base_ = saved_base;
   code_end_ = saved_end;
@@ -343,7 +516,7 @@ void Machine::RunLoop() {
     nested_runs_ = 0;
     if (overlay_ != nullptr) {  // a stored block may have been running
       code_base_ = overlay_->code.data();
-      code_end_ = code_base_ + overlay_->code.size();
+      code_end_ = code_base_ + overlay_->code_words;
     }
     try {
       if (pending) {

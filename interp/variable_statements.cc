@@ -247,6 +247,7 @@ void StoreTo(Machine& m, const StoredValue& s) {
 
 // STORE: the value on top, then `stmtMode` references.
 int Store(Machine& m) {
+  if (m.FastStore()) return kContinue;
   StoredValue s = PopStoredValue(m);
   for (int i = 0; i < m.regs.stmt_mode; ++i) StoreTo(m, s);
   return kContinue;

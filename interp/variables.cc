@@ -53,8 +53,10 @@ void PointerClause(Machine& m) {
   Reference ref = PopReference(m, err::kVariableExpected, kPlacePointer, false);
   FieldEntry* d = m.vars.Follow(ref.d);
   if (d == nullptr) RaiseVariable(m, ref.index, ref.d, kPlacePointer, err::kVariableNotFound);
-  // A Pointer names its target by id: a table field must be enrolled in the
-  // store by its table to be passed by reference.
+  // A Pointer names its target by id, given to a memory variable the first
+  // time one is made to it; a table field must be enrolled by its table to
+  // be passed by reference.
+  if (d->id == 0 && d->is_memvar()) m.vars.Enroll(*d);
   if (d->id == 0) Raise(err::kNotAvailable);
   m.stack.PushPointer(Tag::kPointer, PointerPayload(d->id));
 }

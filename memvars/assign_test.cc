@@ -201,6 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AssignTest, AssignmentFollowsPointersAndStopsAtReleasedTargets) {
   FieldEntry& target = MakeTyped(NumericValue(1));
+  store_.Enroll(target);
   FieldEntry& p = Make("P");
   Value ptr;
   ptr.tag = Tag::kPointer;

@@ -46,7 +46,15 @@ FieldEntry* VariableStore::Follow(FieldEntry* d) const {
 Result<FieldEntry*> VariableStore::Create(std::string_view name, int owner) {
   if (count_ == capacity()) Compact();
   if (count_ == capacity()) return Status::Error(err::kTooManyVariables);
-  auto fresh = std::make_unique<FieldEntry>();
+  // Released descriptors are reused: a parameter created on every call
+  // allocates nothing once the first calls have run.
+  std::unique_ptr<FieldEntry> fresh;
+  if (spare_.empty()) {
+    fresh = std::make_unique<FieldEntry>();
+  } else {
+    fresh = std::move(spare_.back());
+    spare_.pop_back();
+  }
   FieldEntry* d = fresh.get();
   d->name = std::string(name.substr(0, kMaxNameLength));
   d->flags = kFlagsNew;
@@ -55,7 +63,6 @@ Result<FieldEntry*> VariableStore::Create(std::string_view name, int owner) {
   // The older variable stays, hidden: no symbol entry may keep it cached.
   if (!same.empty()) SetOwner(*same.back(), kNoOwner);
   same.push_back(d);
-  Enroll(*d);
   slots_[count_++] = std::move(fresh);
   ++live_;
   return d;
@@ -74,8 +81,10 @@ void VariableStore::ForgetOwners() {
 }
 
 void VariableStore::Enroll(FieldEntry& d) {
-  d.id = next_id_++;
-  by_id_[d.id] = &d;
+  if (d.id == 0) {
+    d.id = next_id_++;
+    by_id_[d.id] = &d;
+  }
   for (FieldEntry& e : d.elements) Enroll(e);
 }
 
@@ -92,7 +101,7 @@ void VariableStore::FreeData(FieldEntry& d) {
 void VariableStore::Retire(FieldEntry& d) {
   FreeData(d);
   if (hooks_.released) hooks_.released(d);
-  by_id_.erase(d.id);
+  if (d.id != 0) by_id_.erase(d.id);
 }
 
 Status VariableStore::ReserveText(FieldEntry& d, int capacity) {
@@ -117,12 +126,21 @@ Status VariableStore::ReleaseOne(FieldEntry& d) {
   int at = count_ - 1;
   while (at >= 0 && slots_[at].get() != &d) --at;
   if (at < 0) return Status::Error(err::kKindMismatch);
+  ReleaseAt(at);
+  return Status::Ok();
+}
+
+void VariableStore::ReleaseAt(int at) {
+  FieldEntry& d = *slots_[at];
   SetOwner(d, kNoOwner);
   RemoveFromIndex(d);
   Retire(d);
-  slots_[at].reset();
+  d = FieldEntry();  // nothing of the old variable survives into the next
+  if (spare_.size() < kMaxSpare)
+    spare_.push_back(std::move(slots_[at]));
+  else
+    slots_[at].reset();
   --live_;
-  return Status::Ok();
 }
 
 bool VariableStore::Selected(const FieldEntry& d, ReleaseMode mode,
@@ -151,7 +169,7 @@ void VariableStore::ReleaseFrom(int first, ReleaseMode mode, std::string_view sk
       highest_kept = std::max(highest_kept, i);
       continue;
     }
-    (void)ReleaseOne(*d);  // in a slot, a memory variable: cannot fail
+    ReleaseAt(i);
   }
   SetCount(highest_kept >= 0 ? highest_kept + 1 : first);
 }

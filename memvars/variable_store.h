@@ -90,7 +90,8 @@ class VariableStore {
   // for a new symbol table, which caches nothing yet.
   void ForgetOwners();
   // Gives `d` (and its elements, for an array) ids in the store's registry.
-  // Table fields that may become Pointer targets are enrolled the same way.
+  // Variables are enrolled when a Pointer to them is first made; table
+  // fields that may become Pointer targets are enrolled the same way.
   void Enroll(FieldEntry& d);
 
   // ---- Release ----
@@ -117,16 +118,25 @@ class VariableStore {
 
  private:
   void Compact();
+  // Releases the memory variable in slot `at`. REQUIRES: the slot holds one.
+  void ReleaseAt(int at);
   int Floor() const;
   void SetCount(int count);
   void Retire(FieldEntry& d);
   void RemoveFromIndex(const FieldEntry& d);
   bool Selected(const FieldEntry& d, ReleaseMode mode, std::string_view skeleton) const;
 
+  static constexpr std::size_t kMaxSpare = 64;
+
   std::vector<std::unique_ptr<FieldEntry>> slots_;
+  std::vector<std::unique_ptr<FieldEntry>> spare_;  // released descriptors, cleared for reuse
   int count_ = 0;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
   // Live variables by name, oldest first: the newest is the last.
-  std::map<std::string, std::vector<FieldEntry*>, std::less<>> by_name_;
+  std::unordered_map<std::string, std::vector<FieldEntry*>, NameHash, std::equal_to<>> by_name_;
   std::unordered_map<std::uint64_t, FieldEntry*> by_id_;
   int live_ = 0;
   std::uint64_t next_id_ = 1;

@@ -65,7 +65,14 @@ TEST_F(StoreTest, NewVariablesStartUnassignedWithTheirOwner) {
   EXPECT_EQ(d->area, kMemvarSlot);
   EXPECT_EQ(d->owner, 7);
   EXPECT_EQ(d->width, 0);
+  // An id is given when a Pointer is first made to the variable.
+  EXPECT_EQ(d->id, 0u);
+  store_.Enroll(*d);
+  EXPECT_NE(d->id, 0u);
   EXPECT_EQ(store_.FindById(d->id), d);
+  std::uint64_t id = d->id;
+  store_.Enroll(*d);  // once enrolled, the id stays
+  EXPECT_EQ(d->id, id);
 }
 
 TEST_F(StoreTest, TheNewestOfANameWinsUntilItIsReleased) {
@@ -104,13 +111,14 @@ TEST_F(StoreTest, OnlyMemoryVariablesCanBeReleasedOneByOne) {
 
 TEST_F(StoreTest, PointersToReleasedVariablesLeadNowhere) {
   FieldEntry* target = Make("T");
+  store_.Enroll(*target);
   FieldEntry* p = Make("P");
   p->type = static_cast<std::uint8_t>(Tag::kPointer);
   p->target = target->id;
   EXPECT_EQ(store_.Follow(p), target);
   std::uint64_t id = target->id;
   ASSERT_TRUE(store_.ReleaseOne(*target).ok());
-  Make("T");  // may even reuse the memory: the id is new
+  store_.Enroll(*Make("T"));  // may even reuse the descriptor: the id is new
   EXPECT_EQ(store_.FindById(id), nullptr);
   EXPECT_EQ(store_.Follow(p), nullptr);
 }

@@ -1,0 +1,55 @@
+#include "interp/statement_shapes.h"
+
+namespace kr::interp {
+namespace {
+
+constexpr std::uint16_t kVar = 1, kRef = 3, kInt = 5, kNum = 8;
+constexpr std::uint16_t kSub = 21, kAdd = 22, kConcatPlus = 28, kConcatMinus = 29;
+constexpr std::uint16_t kMode = 45, kJumpFalse = 67, kJump = 68, kStore = 70;
+
+bool IsCompare(std::uint16_t op) { return (op >= 31 && op <= 36) || (op >= 61 && op <= 66); }
+bool IsAddSub(std::uint16_t op) {
+  return op == kAdd || op == kSub || op == kConcatPlus || op == kConcatMinus;
+}
+
+// The kind of the operand op at w[0] (its operand word is w[1]), or -1.
+int OperandKind(std::uint16_t op) {
+  switch (op) {
+    case kInt:
+      return kOperandInteger;
+    case kNum:
+      return kOperandNumber;
+    case kVar:
+      return kOperandVariable;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+// Words are compared one at a time, each op word before the operand words
+// after it are looked at: an op word is never 0, so a statement that runs
+// into the padding stops matching there.
+std::uint8_t ClassifyStatement(const std::uint16_t* w, std::size_t pool_size) {
+  // A pool number past the pool fails when its op runs.
+  auto fits = [pool_size](int kind, std::uint16_t operand) {
+    return kind != kOperandNumber || static_cast<std::size_t>(operand) + 8 <= pool_size;
+  };
+  if (w[0] == kInt && w[2] == kJump) return kShapeJump;
+  if (w[0] == kInt && w[2] == kVar) {
+    int k = OperandKind(w[4]);
+    if (k >= 0 && fits(k, w[5]) && IsCompare(w[6]) && w[7] == kJumpFalse)
+      return ShapeTestCode(k, w[6] >= 61 ? w[6] - 61 : w[6] - 31);
+    return kShapeNone;
+  }
+  if (w[0] == kRef && w[2] == kVar && w[3] == w[1]) {
+    int k = OperandKind(w[4]);
+    if (k >= 0 && fits(k, w[5]) && IsAddSub(w[6]) && w[7] == kMode && w[8] == 1 &&
+        w[9] == kStore)
+      return ShapeStepCode(k, w[6] == kSub || w[6] == kConcatMinus);
+  }
+  return kShapeNone;
+}
+
+}  // namespace kr::interp

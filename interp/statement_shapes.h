@@ -1,0 +1,50 @@
+// Statement shapes: the statements that loops spend their time in, run
+// whole in one step. The code of a loaded overlay never changes, so each
+// statement is classified once, on its first run, by the words it starts
+// with:
+//
+//   test     INT t  VAR x  (INT c | NUM p | VAR y)  compare  JMPF
+//   step     REF x  VAR x  (INT c | NUM p | VAR y)  ADD | SUB  MODE 1  STORE
+//   jump     INT t  JMP
+//
+// A shaped statement runs in one step only while its variables are memory
+// variables holding numbers whose results keep their types, so that the
+// result is exactly what running its ops one by one gives; otherwise, and
+// before anything is changed, it falls back to running its ops.
+#ifndef KR_INTERP_STATEMENT_SHAPES_H_
+#define KR_INTERP_STATEMENT_SHAPES_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kr::interp {
+
+// The shape byte of a statement. A test's byte names its right operand and
+// its comparison, a step's its right operand and whether it adds or
+// subtracts, so that running one needs no more decoding.
+inline constexpr std::uint8_t kShapeUnknown = 0;  // not classified yet
+inline constexpr std::uint8_t kShapeNone = 1;     // runs op by op
+inline constexpr std::uint8_t kShapeJump = 2;
+
+// Right operands.
+inline constexpr int kOperandInteger = 0;   // INT c
+inline constexpr int kOperandNumber = 1;    // NUM p
+inline constexpr int kOperandVariable = 2;  // VAR y
+
+// Tests: 6 comparisons (>, <, >=, <=, =, <>) for each right operand.
+constexpr std::uint8_t ShapeTestCode(int operand, int rel) {
+  return static_cast<std::uint8_t>(3 + operand * 6 + rel);
+}
+// Steps: add or subtract for each right operand.
+constexpr std::uint8_t ShapeStepCode(int operand, bool subtract) {
+  return static_cast<std::uint8_t>(21 + operand * 2 + (subtract ? 1 : 0));
+}
+
+// The shape of the statement whose words after its length word start at w.
+// REQUIRES: w lies in a code area followed by its zero padding.
+// Pool numbers must lie within the pool of `pool_size` bytes.
+std::uint8_t ClassifyStatement(const std::uint16_t* w, std::size_t pool_size);
+
+}  // namespace kr::interp
+
+#endif  // KR_INTERP_STATEMENT_SHAPES_H_
