@@ -67,6 +67,8 @@ struct FieldEntry {
   std::vector<FieldEntry> elements;  // Array: rows x columns, row-major
   FieldEntry* array = nullptr;       // array element: its array's descriptor
   std::uint16_t text_bytes = 0;      // text-space block held for `text` or `block`
+  // A memory variable's entry in its store's name index (owned by the store).
+  std::vector<FieldEntry*>* same_name = nullptr;
 };
 
 // A Pointer value on the evaluation stack carries its target's id in place of

@@ -60,6 +60,7 @@ Result<FieldEntry*> VariableStore::Create(std::string_view name, int owner) {
   d->flags = kFlagsNew;
   d->owner = owner;
   std::vector<FieldEntry*>& same = by_name_[d->name];
+  d->same_name = &same;
   // The older variable stays, hidden: no symbol entry may keep it cached.
   if (!same.empty()) SetOwner(*same.back(), kNoOwner);
   same.push_back(d);
@@ -112,9 +113,8 @@ Status VariableStore::ReserveText(FieldEntry& d, int capacity) {
 }
 
 void VariableStore::RemoveFromIndex(const FieldEntry& d) {
-  auto it = by_name_.find(d.name);
-  if (it == by_name_.end()) return;
-  std::vector<FieldEntry*>& same = it->second;
+  if (d.same_name == nullptr) return;
+  std::vector<FieldEntry*>& same = *d.same_name;
   // An emptied entry stays: the next variable of that name (a parameter on
   // every call, say) reuses it without allocating.
   same.erase(std::remove(same.begin(), same.end(), &d), same.end());

@@ -131,11 +131,18 @@ class VariableStore {
   std::vector<std::unique_ptr<FieldEntry>> slots_;
   std::vector<std::unique_ptr<FieldEntry>> spare_;  // released descriptors, cleared for reuse
   int count_ = 0;
+  // Names are at most 10 bytes: FNV-1a over them is quick and spreads well.
   struct NameHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(std::string_view s) const {
+      std::uint64_t h = 14695981039346656037ull;
+      for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+      return static_cast<std::size_t>(h);
+    }
   };
-  // Live variables by name, oldest first: the newest is the last.
+  // Live variables by name, oldest first: the newest is the last. Entries
+  // are never erased one by one (an emptied one is reused by the next
+  // variable of that name), so a variable keeps a pointer to its own.
   std::unordered_map<std::string, std::vector<FieldEntry*>, NameHash, std::equal_to<>> by_name_;
   std::unordered_map<std::uint64_t, FieldEntry*> by_id_;
   int live_ = 0;
