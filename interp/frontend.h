@@ -39,6 +39,9 @@ class Frontend {
   // Waits for the next key and returns its key code. Headless, when no input
   // is left, throws ProgramEnd{kInputExhausted}.
   virtual int WaitKey() = 0;
+  // The key pressed meanwhile, without waiting: 0 when none was. Long
+  // listings look between records whether the user pressed Esc.
+  virtual int PollKey() { return 0; }
   // The run-time error box: caption "!!! Error !!!", text and detail on two
   // lines, buttons Abort, Retry and Ignore. Returns the button chosen.
   virtual Button ErrorChoice(std::string_view text, std::string_view detail) = 0;

@@ -160,6 +160,7 @@ int ListRecords(Machine& m) {
     std::vector<ListedValue> values =
         blocks.empty() ? FieldValues(a, text_settings) : ExpressionValues(m, blocks);
     if (!WriteLines(m, pager, ListingLines(RecordPrefix(a.table, mode & kOffBit), values))) break;
+    if (m.frontend.PollKey() == kEscape) break;  // Esc between records ends the listing
     r = interp::ScopeNext(m, a);
   }
   if (r != err::kBeginningOfFile) interp::RaiseScopeResult(r);

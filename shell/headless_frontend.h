@@ -24,6 +24,7 @@ class HeadlessFrontend : public interp::Frontend {
   void ClearConsole() override;
   void Beep() override {}
   int WaitKey() override;
+  int PollKey() override { return script_.NextPolledKey().value_or(0); }
   interp::Button ErrorChoice(std::string_view text, std::string_view detail) override;
   void ErrorBox(std::string_view text, std::string_view detail) override;
 

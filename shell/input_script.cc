@@ -123,12 +123,16 @@ Result<InputScript> InputScript::Parse(std::string_view text) {
       std::optional<int> code = KeyCode(Trim(rest));
       if (!code) return fail("unknown key '" + std::string(Trim(rest)) + "'");
       script.keys_.push_back(*code);
+    } else if (verb == "poll") {
+      std::optional<int> code = KeyCode(Trim(rest));
+      if (!code) return fail("unknown key '" + std::string(Trim(rest)) + "'");
+      script.polled_.push_back(*code);
     } else if (verb == "answer") {
       std::optional<interp::Button> b = ButtonNamed(Trim(rest));
       if (!b) return fail("unknown button '" + std::string(Trim(rest)) + "'");
       script.answers_.push_back(*b);
     } else {
-      return fail("unknown event '" + std::string(verb) + "' (type, key or answer)");
+      return fail("unknown event '" + std::string(verb) + "' (type, key, answer or poll)");
     }
   }
   return script;
@@ -138,6 +142,13 @@ std::optional<int> InputScript::NextKey() {
   if (keys_.empty()) return std::nullopt;
   int k = keys_.front();
   keys_.pop_front();
+  return k;
+}
+
+std::optional<int> InputScript::NextPolledKey() {
+  if (polled_.empty()) return std::nullopt;
+  int k = polled_.front();
+  polled_.pop_front();
   return k;
 }
 

@@ -6,8 +6,10 @@
 //                  Ctrl+ or Shift+ in front where the key has such a code
 //   answer BUTTON  the next message box is answered with OK, Cancel, Abort,
 //                  Retry, Ignore, Yes or No
-// Keys and answers are two queues: key waits take keys, message boxes take
-// answers, each in the order of the file.
+//   poll NAME      one key, found pressed by the next look for a key that
+//                  does not wait (between the records of a listing)
+// Keys, answers and polled keys are three queues: key waits take keys,
+// message boxes take answers, looks take polled keys, each in file order.
 #ifndef KR_SHELL_INPUT_SCRIPT_H_
 #define KR_SHELL_INPUT_SCRIPT_H_
 
@@ -28,11 +30,13 @@ class InputScript {
 
   std::optional<int> NextKey();
   std::optional<interp::Button> NextAnswer();
+  std::optional<int> NextPolledKey();
   bool keys_left() const { return !keys_.empty(); }
 
  private:
   std::deque<int> keys_;
   std::deque<interp::Button> answers_;
+  std::deque<int> polled_;
 };
 
 // The key code of a key name such as "Enter", "Ctrl+Left" or "Shift+F2", or

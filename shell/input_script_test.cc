@@ -49,7 +49,7 @@ TEST(InputScript, BadLinesNameTheirLine) {
   } cases[] = {
       {"key Nope\n", "1: unknown key 'Nope'"},
       {"type x\nanswer Maybe\n", "2: unknown button 'Maybe'"},
-      {"\n\npress A\n", "3: unknown event 'press' (type, key or answer)"},
+      {"\n\npress A\n", "3: unknown event 'press' (type, key, answer or poll)"},
   };
   for (const Case& c : cases) {
     Result<InputScript> s = InputScript::Parse(c.text);
