@@ -1,5 +1,6 @@
 #include "functions/array_functions.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "base/run_error.h"
 #include "core/field_entry.h"
 #include "interp/machine.h"
+#include "interp/table_fields.h"
 #include "base/error_code.h"
 #include "memvars/variable_store.h"
 
@@ -219,8 +221,77 @@ void Agetstr(Machine& m, const Args&) {
   interp::GiveText(m, out);
 }
 
+// A model element holding a text or a number, as the field functions store them.
+FieldEntry TextModel(std::string_view text) {
+  FieldEntry e;
+  e.type = T(Tag::kCharacter);
+  e.text = std::string(text);
+  e.width = static_cast<std::uint16_t>(text.size());
+  return e;
+}
+FieldEntry NumberModel(double n) {
+  FieldEntry e;
+  e.type = T(Tag::kNumeric);
+  e.number = n;
+  e.width = 17;
+  return e;
+}
+
+// AFIELDS(names [, types [, lengths [, decimals]]]): the current table's
+// field names, type letters, widths and decimals into the arrays given,
+// field by field, until the fields or an array's elements run out. Gives
+// the number of fields stored.
+void Afields(Machine& m, const Args& args) {
+  std::vector<FieldEntry*> arrays(static_cast<std::size_t>(std::clamp(args.count, 1, 4)));
+  for (std::size_t i = arrays.size(); i-- > 0;) arrays[i] = &TakeArray(m);
+  db::WorkArea& a = interp::OpenArea(m, m.regs.cur_area);
+  const std::vector<db::DbfField>& fields = a.table.fields();
+  std::size_t n = 0;
+  for (; n < fields.size(); ++n) {
+    bool room = true;
+    for (FieldEntry* array : arrays) room = room && n < array->elements.size();
+    if (!room) break;
+    const db::DbfField& f = fields[n];
+    CopyElement(m.vars, TextModel(f.name), arrays[0]->elements[n]);
+    if (arrays.size() > 1) CopyElement(m.vars, TextModel(std::string(1, static_cast<char>(TypeLetter(f.type)))), arrays[1]->elements[n]);
+    if (arrays.size() > 2) CopyElement(m.vars, NumberModel(f.width), arrays[2]->elements[n]);
+    if (arrays.size() > 3) CopyElement(m.vars, NumberModel(f.decimals), arrays[3]->elements[n]);
+  }
+  m.stack.PushInteger(static_cast<std::int16_t>(n));
+}
+
+// AGETFIELDS(array [, area]): the values of the current record's fields of
+// the area (default the current one; 0-25, else 104) into the array's
+// elements in turn; memo and picture fields are passed over, their contents
+// living in the memo file. Gives the number of fields looked at.
+void Agetfields(Machine& m, const Args& args) {
+  constexpr int kErrBadArea = 104;
+  int area = m.regs.cur_area;
+  if (args.count >= 2) {
+    std::int32_t n = interp::TakeLong(m);
+    if (n < 0 || n >= db::kProgramAreas) Raise(kErrBadArea);
+    area = n;
+  }
+  FieldEntry& array = TakeArray(m);
+  db::WorkArea& a = interp::OpenArea(m, area);
+  interp::TableFields& tables = interp::Tables(m);
+  std::size_t next = 0, looked = 0;
+  for (const db::DbfField& f : a.table.fields()) {
+    if (next >= array.elements.size()) break;
+    ++looked;
+    if (f.type == T(Tag::kMemo) || f.type == T(Tag::kPicture)) continue;
+    FieldEntry* d = tables.FindField(area, f.name);
+    if (d == nullptr) continue;
+    tables.LoadValue(*d);
+    CopyElement(m.vars, *d, array.elements[next++]);
+  }
+  m.stack.PushInteger(static_cast<std::int16_t>(looked));
+}
+
 constexpr interp::FunctionRow kRows[] = {
     {67, Acopy},
+    {70, Afields},
+    {133, Agetfields},
     {71, Afill},
     {178, Ascan},
     {234, Agetstr},
