@@ -51,7 +51,12 @@ void Search(Machine& m, db::WorkArea& a, bool first) {
   r.for_cond = BlockOrNull(c.for_block);
   r.while_cond = BlockOrNull(c.while_block);
   a.found = false;
-  int result = first ? ScopeFirst(m, a) : ScopeNext(m, a);
+  int result;
+  {
+    // A search over ALL reads the table ahead, as COUNT does.
+    ReadAheadPass fast(m, a, kCountReadAhead);
+    result = first ? ScopeFirst(m, a) : ScopeNext(m, a);
+  }
   if (a.locate) a.locate->count = r.scope_count;
   a.found = result == 0;
   RaiseScopeResult(result);
