@@ -158,6 +158,9 @@ Status SwapIn(FileTable& files, const std::string& path, const std::string& memo
 Status Rebuild(WorkAreas& areas, int n, bool copy, const RebuildProgress& progress) {
   FileTable& files = areas.files();
   WorkArea* a = areas.area(n);
+  // A command running over the area (PACK called from its FOR condition,
+  // say) goes on with the files it has.
+  if (a->holds > 0) return Status::Error(kErrAreaHeld, a->table.file_name());
   if (Status s = areas.Commit(*a, true); !AtAnEnd(s)) return s;
   if (a->table.record_count() == 0) return Status::Ok();
   const std::string path = a->table.file_name();

@@ -132,6 +132,7 @@ Status WorkAreas::Create(int n, std::string_view name, std::vector<DbfField> fie
 
 Status WorkAreas::CloseFiles(int n) {
   WorkArea* a = area(n);
+  if (a->holds > 0) return Status::Error(kErrAreaHeld, a->table.file_name());
   Status first = Commit(*a, true);
   MemoReleaseAll(MemoRefs(*a));
   if (a->memo != nullptr) {
@@ -155,6 +156,7 @@ Status WorkAreas::ReopenFiles(int n, std::string_view path) {
 Status WorkAreas::Close(int n) {
   WorkArea* a = area(n);
   if (a == nullptr) return Status::Ok();
+  if (a->holds > 0) return Status::Error(kErrAreaHeld, a->table.file_name());
   a->relations.clear();
   for (auto& other : areas_) {
     if (other == nullptr) continue;
@@ -299,12 +301,15 @@ Status WorkAreas::Read(WorkArea& a, std::uint32_t n) {
 
 void WorkAreas::FollowRelations(WorkArea& a) {
   // By index, with the key copied: a key may run code that changes the list.
+  AreaHold hold(a);
   for (std::size_t i = 0; i < a.relations.size(); ++i) {
     Relation r = a.relations[i];
-    WorkArea* child = area(r.child);
-    if (child == nullptr) continue;
+    if (area(r.child) == nullptr) continue;
     Result<std::int64_t> target = r.key();
     if (!target.ok()) return;
+    // Looked up after the key ran: its code may have closed the child.
+    WorkArea* child = area(r.child);
+    if (child == nullptr) continue;
     std::int64_t n = std::clamp<std::int64_t>(target.value(), 0, UINT32_MAX);
     Status s = GoRecord(*child, static_cast<std::uint32_t>(n));
     if (!s.ok() && s.code() != err::kEndOfFile) return;
@@ -337,6 +342,7 @@ Result<bool> WorkAreas::Visible(WorkArea& a) {
   if (hide_deleted_ && a.table.deleted()) return false;
   if (!a.filter) return true;
   RecordFilter filter = a.filter;  // the filter's code may replace it
+  AreaHold hold(a);
   Result<bool> r = filter();
   if (!r.ok()) return Status::Error(kErrFilterFailed);
   return r;

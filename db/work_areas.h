@@ -77,7 +77,27 @@ struct WorkArea {
   bool found = false;
   std::optional<LocateCondition> locate;  // LOCATE's condition; none before the first LOCATE
   int number;
+  // Commands and evaluations running over the area (AreaHold): while any
+  // runs, code they call cannot close the area or replace its files.
+  int holds = 0;
 };
+
+// Holds an area open for its lifetime: a command walking the area's records
+// and the filter or relation code of the area take one, so that a procedure
+// they call (a FOR condition, a filter) closing the area is refused instead
+// of leaving them on a freed area.
+class AreaHold {
+ public:
+  explicit AreaHold(WorkArea& a) : a_(a) { ++a_.holds; }
+  ~AreaHold() { --a_.holds; }
+  AreaHold(const AreaHold&) = delete;
+  AreaHold& operator=(const AreaHold&) = delete;
+
+ private:
+  WorkArea& a_;
+};
+
+inline constexpr int kErrAreaHeld = 29;  // the table is in use by a running command
 
 class WorkAreas {
  public:
@@ -112,6 +132,7 @@ class WorkAreas {
   // commits (rewriting the header when the table changed), closes the memo
   // file and the table and frees the area. The first error is the result;
   // the area is empty afterwards in every case. Nothing for an empty area.
+  // An area held (AreaHold) is not closed: 29.
   Status Close(int n);
   // Closes areas 0-25; the first error is the result.
   Status CloseAll();

@@ -60,6 +60,15 @@ void Machine::FileErrorBox(int n, std::string_view path) {
 // Decides what a raised error does: runs the ON ERROR procedure, or shows the
 // error box and carries out the choice. Returns with ip where execution goes
 // on; ends the program by throwing ProgramEnd.
+// The frames unwound for an error inside a block (a FOR condition calling a
+// procedure, say) return into the block's code; execution goes on at the
+// statement that asked for the block instead.
+void Machine::KeepResumePoint() {
+  if (!resumed_) return;
+  ip = resume_ip;
+  stmt_start = resume_stmt;
+}
+
 void Machine::Recover(const RunError& e) {
   int n = e.code;
   if (error_proc != 0 && run_state != 0) {
@@ -88,10 +97,12 @@ void Machine::Recover(const RunError& e) {
       throw ProgramEnd{ProgramEnd::kAbort, "Terminated!!"};
     case Button::kRetry:
       Unwind();
+      KeepResumePoint();
       ip = stmt_start;
       break;
     case Button::kIgnore:
       Unwind();
+      KeepResumePoint();
       break;
     default:
       break;

@@ -275,6 +275,7 @@ class Machine {
   // The resume pair: set while an embedded block runs for an enclosing
   // statement, so that recovery continues after that statement.
   bool has_resume = false;
+  bool resumed_ = false;  // the last recovery went to the resume pair
   const std::uint16_t* resume_stmt = nullptr;
   const std::uint16_t* resume_ip = nullptr;
 
@@ -299,6 +300,7 @@ class Machine {
   bool ShapeStep(const std::uint16_t* w);
   const std::uint16_t* ExecuteClauseOp(std::uint16_t op, const std::uint16_t* pc);
   void GoToRecoveryPoint();
+  void KeepResumePoint();
   std::uint16_t Fetch(const std::uint16_t*& pc) const;
   std::string_view PoolString(std::uint16_t offset) const;
   void CompleteFileName(std::uint16_t op);

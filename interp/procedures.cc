@@ -54,12 +54,23 @@ void Machine::ReturnOnce(int mode) {
 void Machine::RunNested(int position) {
   bool saved_eval_only = eval_only;
   int saved_run_state = run_state;
+  // A procedure called from a stored block (a filter, a relation, a stored
+  // LOCATE condition) runs in the loaded code; the block's own bounds come
+  // back with its return.
+  const std::uint16_t* saved_base = code_base_;
+  const std::uint16_t* saved_end = code_end_;
+  if (overlay_ != nullptr) {
+    code_base_ = overlay_->code.data();
+    code_end_ = code_base_ + overlay_->code_words;
+  }
   eval_only = false;
   run_state = 0;
   CallAt(position);
   ++nested_runs_;
   RunStatements();
   --nested_runs_;
+  code_base_ = saved_base;
+  code_end_ = saved_end;
   // The state before the call comes back, so that a handler or function used
   // inside another handler leaves it a nested run.
   run_state = saved_run_state;

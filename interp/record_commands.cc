@@ -67,6 +67,7 @@ void Search(Machine& m, db::WorkArea& a, bool first) {
 int Locate(Machine& m) {
   ScopeGuard guard(m);
   db::WorkArea& a = OpenArea(m, m.regs.cur_area);
+  db::AreaHold hold(a);
   const Registers& r = m.regs;
   db::LocateCondition c;
   c.kind = r.scope_kind == kScopeNone ? kScopeAll : r.scope_kind;
@@ -88,6 +89,7 @@ int Locate(Machine& m) {
 int Continue(Machine& m) {
   ScopeGuard guard(m);
   db::WorkArea& a = OpenArea(m, m.regs.cur_area);
+  db::AreaHold hold(a);
   if (!a.locate) Raise(kErrNoLocate);
   Search(m, a, false);
   return kContinue;
@@ -172,6 +174,7 @@ int Replace(Machine& m) {
     return kContinue;
   }
   db::WorkArea& a = OpenArea(m, m.regs.cur_area);
+  db::AreaHold hold(a);
   // Index bookkeeping goes here: mark the indexes whose keys use a replaced field.
   int result = ScopeFirst(m, a);
   while (result == 0) {
@@ -212,6 +215,7 @@ class DeletedShown {
 int DeleteRecall(Machine& m) {
   ScopeGuard guard(m);
   db::WorkArea& a = OpenArea(m, m.regs.cur_area);
+  db::AreaHold hold(a);
   bool recall = m.regs.stmt_mode != 0;
   DeletedShown shown(m, recall);
   int result = ScopeFirst(m, a);
@@ -234,6 +238,7 @@ int DeleteRecall(Machine& m) {
 int Count(Machine& m) {
   ScopeGuard guard(m);
   db::WorkArea& a = OpenArea(m, m.regs.cur_area);
+  db::AreaHold hold(a);
   if (m.regs.scope_kind == kScopeNone) m.regs.scope_kind = kScopeAll;
   double n = 0;
   {

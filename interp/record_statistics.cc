@@ -144,6 +144,7 @@ void StoreNumeric(Machine& m, FieldEntry* d, double x, int decimals) {
 int RecordStatistics(Machine& m, StatisticsForm form) {
   ScopeGuard guard(m);
   db::WorkArea& a = OpenArea(m, m.regs.cur_area);
+  db::AreaHold hold(a);
   if (m.regs.scope_kind == kScopeNone) m.regs.scope_kind = kScopeAll;
   // Copied: a condition may run a statement that empties the machine's lists.
   std::vector<const std::uint16_t*> exprs = m.expr_list;

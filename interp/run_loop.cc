@@ -536,6 +536,7 @@ void Machine::RunLoop() {
 }
 
 void Machine::GoToRecoveryPoint() {
+  resumed_ = has_resume;
   if (has_resume) {
     ip = resume_ip;
     stmt_start = resume_stmt;

@@ -148,6 +148,7 @@ std::string RecordPrefix(const db::DbfTable& t, bool off) {
 int ListRecords(Machine& m) {
   interp::ScopeGuard guard(m);
   db::WorkArea& a = interp::OpenArea(m, m.regs.cur_area);
+  db::AreaHold hold(a);
   int mode = m.regs.stmt_mode;
   if ((mode & kPauseBit) == 0 && m.regs.scope_kind == interp::kScopeNone)
     m.regs.scope_kind = interp::kScopeAll;
@@ -184,6 +185,7 @@ int DisplayExpressions(Machine& m) {
 // listing on a line of its own. TO PRINT goes to the console alone, as for records.
 int ListStructure(Machine& m) {
   db::WorkArea& a = interp::OpenArea(m, m.regs.cur_area);
+  db::AreaHold hold(a);
   std::vector<std::string> parts = db::StructureLines(a.table, TextSettings(m));
   bool pause = Pauses(m, m.regs.stmt_mode);
   int rows = m.host.output->console().visible_rows();
