@@ -1,0 +1,64 @@
+// Key forms and key comparison.
+#include "db/ndx_key.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/coding.h"
+
+namespace kr::db {
+
+std::string NumericKey(double value) {
+  if (value == 0.0) value = 0.0;  // -0 and +0 share one form
+  std::string key(kNdxNumericKeyLength, '\0');
+  EncodeDoubleLE(reinterpret_cast<std::uint8_t*>(key.data()), value);
+  return key;
+}
+
+std::string DateKey(std::int32_t day_number) { return NumericKey(static_cast<double>(day_number)); }
+
+double NumericKeyValue(std::string_view key) {
+  if (key.size() < static_cast<std::size_t>(kNdxNumericKeyLength)) return 0.0;
+  return DecodeDoubleLE(reinterpret_cast<const std::uint8_t*>(key.data()));
+}
+
+std::string CharacterKey(std::string_view value, int key_length) {
+  std::string key(value.substr(0, static_cast<std::size_t>(std::max(key_length, 0))));
+  key.resize(static_cast<std::size_t>(std::max(key_length, 0)), ' ');
+  return key;
+}
+
+int CharacterKeyLength(std::size_t value_length) {
+  std::size_t even = value_length + (value_length & 1);
+  return even > 0x7fff ? 0x7fff : static_cast<int>(even);
+}
+
+namespace {
+
+int CompareNumbers(double a, double b) {
+  bool na = std::isnan(a), nb = std::isnan(b);
+  if (na || nb) return static_cast<int>(na) - static_cast<int>(nb);
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+unsigned char Fold(unsigned char c, bool ignore_case) {
+  return ignore_case && c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+}  // namespace
+
+int CompareNdxKeys(const NdxKeyRule& rule, std::string_view a, std::string_view b) {
+  if (rule.type == NdxKeyType::kNumeric) {
+    return CompareNumbers(NumericKeyValue(a), NumericKeyValue(b));
+  }
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = Fold(static_cast<unsigned char>(a[i]), rule.ignore_case);
+    unsigned char y = Fold(static_cast<unsigned char>(b[i]), rule.ignore_case);
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) break;
+  }
+  return 0;
+}
+
+}  // namespace kr::db
