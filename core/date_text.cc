@@ -174,6 +174,22 @@ DateParts SplitDate(std::int32_t day_number) {
   return parts;
 }
 
+int DayOfWeek(std::int32_t day_number) {
+  const DateParts p = SplitDate(day_number);
+  std::int64_t year = p.year < 100 ? std::int64_t{p.year} + 1900 : p.year;
+  std::int64_t month = p.month;
+  if (month < 3) {  // January and February count as months 13 and 14 of the year before
+    month += 12;
+    --year;
+  }
+  const auto floor_div = [](std::int64_t a, std::int64_t b) { return a / b - (a % b < 0 ? 1 : 0); };
+  const std::int64_t k = year - floor_div(year, 100) * 100;
+  const std::int64_t j = floor_div(year, 100);
+  const std::int64_t sum = p.day + (13 * (month + 1)) / 5 + k + k / 4 + floor_div(j, 4) + 5 * j;
+  const int h = static_cast<int>(((sum % 7) + 7) % 7);  // 0 is Saturday
+  return h == 0 ? 7 : h;
+}
+
 std::string DateToText(std::int32_t day_number, int style, bool century) {
   if (style < 0 || style >= kDateStyleCount) return "";
   if (day_number == kBlankDate) {

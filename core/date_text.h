@@ -46,6 +46,12 @@ struct DateParts {
 // the blank date gives year 1, month 0, day 30.
 DateParts SplitDate(std::int32_t day_number);
 
+// The weekday of a day number, 1 (Sunday) to 7 (Saturday), by Zeller's
+// congruence for the Gregorian calendar over the split date (a year below 100
+// taken as 1900 + year). Agrees with the calendar from 1901 to 2099; the blank
+// date gives the weekday of its split, which callers usually refuse first.
+int DayOfWeek(std::int32_t day_number);
+
 // DTOC: the text of a day number in a date style; years are written with four
 // digits when `century` (SET CENTURY) is on, or always for styles 10, 11, 13.
 // The blank date gives the style's blank template ("  /  /  ", "  .  .  " or

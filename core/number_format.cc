@@ -1,6 +1,7 @@
 #include "core/number_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -18,11 +19,13 @@ constexpr int kFreeDecimals = 8;
 constexpr int kFreeTrimWidth = 24;
 // The exponential form of free format has width - 7 digits after the point.
 constexpr int kExponentOverhead = 7;
-// printf's precision when a negative one is given.
-constexpr int kDefaultPrecision = 6;
+// Bits of a double's significand.
+constexpr int kMantissaBits = 53;
 // Characters of a double printed in fixed or exponential form, apart from the
 // digits after the point: sign, 309 integer digits, point, "e+308".
-constexpr std::size_t kMaxDoubleChars = 320;
+constexpr int kMaxDoubleChars = 320;
+// Decimal places beyond which the exact text of every double is complete.
+constexpr int kMaxExactDecimals = 1075;
 
 // Blank-pads `text` to `width` as printf does: on the left, or on the right
 // for a negative width (the "-" flag that "%%%d" writes for one).
@@ -33,31 +36,103 @@ std::string PadField(std::string text, int width) {
   return width < 0 ? text + blanks : blanks + text;
 }
 
-// printf("%*.*f") or printf("%*.*e") of a finite value in the C locale.
-std::string PrintFloat(double value, int width, int precision, std::chars_format format) {
-  if (precision < 0) precision = kDefaultPrecision;
-  std::string text(kMaxDoubleChars + static_cast<std::size_t>(precision), '\0');
-  const std::to_chars_result r =
-      std::to_chars(text.data(), text.data() + text.size(), value, format, precision);
+// printf("%*.*e") of a finite value in the C locale.
+std::string PrintExponent(double value, int width, int precision) {
+  std::string text(static_cast<std::size_t>(kMaxDoubleChars + precision), '\0');
+  const std::to_chars_result r = std::to_chars(text.data(), text.data() + text.size(), value,
+                                               std::chars_format::scientific, precision);
   // The buffer holds the longest text of that precision, so r.ec is never set.
   text.resize(r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - text.data()) : 0);
   return PadField(std::move(text), width);
+}
+
+// The exact decimal text of |value| (finite) with `precision` >= 0 places,
+// rounded to nearest with ties to even, as printf rounds.
+std::string PrintMagnitude(double value, int precision) {
+  std::string text(static_cast<std::size_t>(kMaxDoubleChars + precision), '\0');
+  const std::to_chars_result r =
+      std::to_chars(text.data(), text.data() + text.size(), std::fabs(value),
+                    std::chars_format::fixed, precision);
+  text.resize(r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - text.data()) : 0);
+  return text;
+}
+
+// Binary digits after the point in the exact value of a finite double (0 for
+// a whole number). Its exact decimal text has as many digits after the point,
+// the last of them a 5.
+int FractionBits(double value) {
+  if (value == 0.0) return 0;
+  int exponent = 0;
+  const double fraction = std::frexp(std::fabs(value), &exponent);  // in [0.5, 1)
+  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, kMantissaBits));
+  const int bits = kMantissaBits - exponent - std::countr_zero(mantissa);
+  return bits > 0 ? bits : 0;
+}
+
+// Adds one unit in the last place to a text of digits with at most one ".".
+void IncrementDigits(std::string& digits) {
+  for (std::size_t i = digits.size(); i-- > 0;) {
+    if (digits[i] == '.') continue;
+    if (digits[i] != '9') {
+      ++digits[i];
+      return;
+    }
+    digits[i] = '0';
+  }
+  digits.insert(digits.begin(), '1');
+}
+
+// |value| (finite) rounded to a multiple of 10^places, half away from zero,
+// as a whole number's digits. REQUIRES: places > 0.
+std::string RoundToTens(double value, int places) {
+  // The digits below the rounding digit never move the result, so the whole
+  // part alone decides: 1249.9 rounds to hundreds as 1249 does.
+  std::string digits = PrintMagnitude(std::trunc(value), 0);
+  if (static_cast<std::size_t>(places) > digits.size()) return "0";
+  const std::size_t cut = digits.size() - static_cast<std::size_t>(places);
+  const bool up = digits[cut] >= '5';
+  std::fill(digits.begin() + static_cast<std::ptrdiff_t>(cut), digits.end(), '0');
+  if (up) {
+    std::string head = digits.substr(0, cut);
+    IncrementDigits(head);
+    digits = head + digits.substr(cut);
+  }
+  return digits.find_first_not_of('0') == std::string::npos ? "0" : digits;
 }
 
 std::string Asterisks(int width) { return std::string(width > 0 ? width : 0, '*'); }
 
 // Free format (FormatNumber with decimals < 0), before the asterisk rule.
 std::string FreeFormat(double value, int width, int decimals_setting) {
-  std::string text = PrintFloat(value, kFreeWidth, kFreeDecimals, std::chars_format::fixed);
+  std::string text = PadField(RoundedText(value, kFreeDecimals), kFreeWidth);
   TrimDecimals(text, kFreeTrimWidth, decimals_setting);
   text.erase(0, std::min(text.find_first_not_of(' '), text.size()));
   if (static_cast<std::int64_t>(text.size()) > width) {
-    return PrintFloat(value, width, width - kExponentOverhead, std::chars_format::scientific);
+    // A field narrower than the overhead gets no digits after the point
+    // (printf would take a negative precision as its default of 6).
+    return PrintExponent(value, width, std::max(0, width - kExponentOverhead));
   }
   return PadField(std::move(text), width > 0 ? width : 0);
 }
 
 }  // namespace
+
+std::string RoundedText(double value, int decimals) {
+  std::string text;
+  if (decimals < 0) {
+    text = RoundToTens(value, decimals < -kMaxDoubleChars ? kMaxDoubleChars + 1 : -decimals);
+  } else if (decimals < kMaxExactDecimals && FractionBits(value) == decimals + 1) {
+    // Exactly halfway: the exact text ends in the 5 one place further.
+    text = PrintMagnitude(value, decimals + 1);
+    text.pop_back();
+    if (decimals == 0) text.pop_back();  // the "."
+    IncrementDigits(text);
+  } else {
+    text = PrintMagnitude(value, decimals);
+  }
+  const bool zero = text.find_first_of("123456789") == std::string::npos;
+  return value < 0 && !zero ? "-" + text : text;
+}
 
 std::string FormatNumber(double value, int width, int decimals, bool terminate,
                          int decimals_setting) {
@@ -65,8 +140,9 @@ std::string FormatNumber(double value, int width, int decimals, bool terminate,
   if (w + decimals >= kNumberTextLimit) return kTooLong;
   // Not a number the field can show; printf would write "nan" or "inf".
   if (!std::isfinite(value)) return Asterisks(width);
+  if (value == 0.0) value = 0.0;  // -0 prints as 0
   std::string text = decimals < 0 ? FreeFormat(value, width, decimals_setting)
-                                  : PrintFloat(value, width, decimals, std::chars_format::fixed);
+                                  : PadField(RoundedText(value, decimals), width);
   const std::int64_t n = static_cast<std::int64_t>(text.size());
   if (n > w + decimals + 1) return Asterisks(width);
   const std::int64_t keep = w + (terminate ? 1 : 0);

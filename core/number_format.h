@@ -17,14 +17,16 @@ inline constexpr char kTooLong[] = "Too Long";
 
 // The text of `value` in a field of `width` characters:
 //  - width + decimals >= 40: "Too Long";
-//  - decimals >= 0: printf "%*.*f" with width and decimals;
-//  - decimals < 0 (free format): printf "%19.8f", TrimDecimals with width 24,
-//    leading blanks removed; when that is longer than width, printf "%*.*e" with
-//    width and width - 7 instead; a shorter text is right-justified in width;
+//  - decimals >= 0: RoundedText with decimals, right-justified in width;
+//  - decimals < 0 (free format): RoundedText with 8 decimals right-justified in
+//    19, TrimDecimals with width 24, leading blanks removed; when that is
+//    longer than width, printf "%*.*e" with width and max(0, width - 7)
+//    instead; a shorter text is right-justified in width;
 //  - then a text longer than width + decimals + 1 becomes width asterisks;
 //    otherwise it is cut to width + 1 characters when `terminate` is set (a
 //    text one wider than width is kept whole) and to width when it is not.
-// NaN and infinities give width asterisks (after the "Too Long" check).
+// NaN and infinities give width asterisks (after the "Too Long" check), and
+// no zero is shown with a sign.
 // `decimals_setting` is SET DECIMALS; only the free-format trimming reads it.
 // Formatting is that of printf in the C locale whatever the process locale, and
 // no intermediate text is limited to a 40-character buffer: a printed text of
@@ -33,6 +35,17 @@ inline constexpr char kTooLong[] = "Too Long";
 // REQUIRES: width and decimals within the 16-bit range that values carry.
 std::string FormatNumber(double value, int width, int decimals, bool terminate,
                          int decimals_setting);
+
+// The decimal text of a finite `value` rounded to `decimals` places: printf
+// "%.*f" in the C locale, except that a value exactly halfway between two
+// results (2.5, 0.125) is rounded away from zero, as people round money and
+// as ROUND's users expect, where printf would round to even; 2.675, whose
+// double lies below the half, still gives 2.67. Negative decimals round to tens, hundreds
+// and so on (-2: 1250 gives 1300) and give a whole number without a point. A
+// result that shows no digit but 0 carries no sign. Every number text and
+// ROUND go through this one rounding.
+// REQUIRES: std::isfinite(value).
+std::string RoundedText(double value, int decimals);
 
 // Trims the printed number `text` in place and returns the decimals it then
 // shows (0 when it has no "."). A text without "." is left alone. Otherwise

@@ -38,6 +38,9 @@ TEST(FormatNumberTest, FixedDecimals) {
       {123456789.5, 8, 2, true, 2, "********"},  // 12 > width + decimals + 1
       {1, 39, 0, true, 2, Right(39, "1")},
       {1e308, 39, 0, true, 2, std::string(39, '*')},  // a 309-digit text
+      {2.5, 3, 0, true, 2, "  3"},                    // halfway: away from zero
+      {0.125, 5, 2, true, 2, " 0.13"},
+      {2.675, 5, 2, true, 2, " 2.67"},
   };
   for (const FormatCase& c : kCases) {
     EXPECT_EQ(FormatNumber(c.value, c.width, c.decimals, c.terminate, c.decimals_setting),
@@ -66,6 +69,82 @@ TEST(FormatNumberTest, FreeFormat) {
               c.expected)
         << c.value << " width " << c.width << " setting " << c.decimals_setting;
   }
+}
+
+TEST(FormatNumberTest, ZeroNeverShowsASign) {
+  const FormatCase kCases[] = {
+      {-0.0, 5, 2, true, 2, " 0.00"},
+      {-0.001, 6, 2, true, 2, "  0.00"},  // rounds to zero
+      {-0.004, 6, 0, true, 2, "     0"},
+      {-0.0, 17, -1, true, 2, Right(17, "0")},
+      {-1e-12, 17, -1, true, 2, Right(17, "0")},
+      {-0.005, 6, 2, true, 2, " -0.01"},  // the double lies above the half
+  };
+  for (const FormatCase& c : kCases) {
+    EXPECT_EQ(FormatNumber(c.value, c.width, c.decimals, c.terminate, c.decimals_setting),
+              c.expected)
+        << c.value << " width " << c.width << " decimals " << c.decimals;
+  }
+}
+
+TEST(FormatNumberTest, NarrowFreeFieldsUseAnExponentWithoutDecimals) {
+  // Below width 7 the exponential form has no digits after the point, so
+  // 123456 still fits five columns.
+  const FormatCase kCases[] = {
+      {123456, 5, -1, true, 2, "1e+05"},       {-123456, 6, -1, true, 2, "-1e+05"},
+      {12345678, 7, -1, true, 2, "  1e+07"},  // width - 7 is 0 here as well
+      {123456789, 8, -1, true, 2, " 1.2e+08"}, {123456, 4, -1, true, 2, "****"},
+  };
+  for (const FormatCase& c : kCases) {
+    EXPECT_EQ(FormatNumber(c.value, c.width, c.decimals, c.terminate, c.decimals_setting),
+              c.expected)
+        << c.value << " width " << c.width;
+  }
+}
+
+struct RoundCase {
+  double value;
+  int decimals;
+  std::string expected;
+};
+
+TEST(RoundedTextTest, Table) {
+  const RoundCase kCases[] = {
+      {2.675, 2, "2.67"},  // the double is 2.67499999...
+      {1.005, 2, "1.00"},  // 1.00499999...
+      {2.5, 0, "3"},       // exactly halfway: away from zero
+      {-2.5, 0, "-3"},
+      {3.5, 0, "4"},
+      {0.125, 2, "0.13"},
+      {-0.125, 2, "-0.13"},
+      {0.375, 2, "0.38"},
+      {999.5, 0, "1000"},
+      {9.995, 2, "9.99"},  // 9.99499999...
+      {0.5, 0, "1"},
+      {0.49999999999999994, 0, "0"},
+      {1.25, 1, "1.3"},
+      {1.25, 3, "1.250"},
+      {123.456, 2, "123.46"},
+      {-0.001, 2, "0.00"},
+      {-0.0, 1, "0.0"},
+      {1234, -2, "1200"},
+      {1250, -2, "1300"},
+      {-1250, -2, "-1300"},
+      {1249.9, -2, "1200"},  // the digits below the tens do not carry
+      {1250.1, -2, "1300"},
+      {49, -2, "0"},
+      {-49, -2, "0"},
+      {50, -2, "100"},
+      {99999, -1, "100000"},
+      {5, -1, "10"},
+      {4.9, -1, "0"},
+      {12345.678, -400, "0"},
+      {1e22, 2, "1" + std::string(22, '0') + ".00"},  // exactly a double
+      {std::ldexp(1.0, -1074), 2, "0.00"},            // the smallest double
+      {-std::ldexp(1.0, -1074), 0, "0"},
+  };
+  for (const RoundCase& c : kCases)
+    EXPECT_EQ(RoundedText(c.value, c.decimals), c.expected) << c.value << " to " << c.decimals;
 }
 
 TEST(FormatNumberTest, TooLongWhenWidthAndDecimalsReachForty) {

@@ -4,6 +4,7 @@
 #include "core/op_table.h"
 #include "db/file_table.h"
 #include "interp/machine.h"
+#include "interp/macro_compiler.h"
 #include "interp/table_fields.h"
 
 namespace kr::interp {
@@ -192,11 +193,13 @@ const std::uint16_t* Machine::ExecuteClauseOp(std::uint16_t op, const std::uint1
       break;
     }
 
-    // Clauses whose subsystems come later: external libraries (516) and the
-    // macro compiler (574).
+    // External libraries come later.
     case 516:
-    case 574:
       Raise(err::kNotAvailable);
+
+    case 574:
+      EvaluateMacro(*this);
+      break;
 
     default:
       // 503-505, 515, 522, 523 do nothing; other values from 529 up are

@@ -26,6 +26,9 @@
 namespace kr::db {
 class FileTable;
 }
+namespace kr::platform {
+class Clock;
+}
 
 namespace kr::interp {
 
@@ -244,6 +247,9 @@ class Machine {
   // reserved numbers keep their trap).
   const FunctionTable* functions = nullptr;
   HostObjects host;
+  // Where DATE, TIME and SECONDS read the date and time; null: the host's clock.
+  platform::Clock* clock = nullptr;
+  std::uint32_t random_seed = 1;  // RANDOM's generator state; 1 when the program starts
   // The work areas and their fields, made at the first table statement
   // (interp/table_fields.h); null until then.
   std::shared_ptr<TableFields> tables;
@@ -280,6 +286,7 @@ class Machine {
   const std::uint16_t* resume_ip = nullptr;
 
   std::string scratch;  // result buffer of string ops; swapped into stack slots
+  std::int16_t user_status = 0;  // the number USERSTAT reports and sets; 0 at start
 
   // ---- Memory variables (variables.cc, variable_statements.cc) ----
   memvars::VariableStore vars;

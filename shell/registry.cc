@@ -3,10 +3,17 @@
 #include "functions/array_functions.h"
 #include "functions/conditional_functions.h"
 #include "functions/database_functions.h"
+#include "functions/date_functions.h"
 #include "functions/error_functions.h"
+#include "functions/file_functions.h"
 #include "functions/idle_functions.h"
+#include "functions/system_functions.h"
+#include "functions/number_functions.h"
+#include "functions/text_functions.h"
+#include "functions/transform_functions.h"
 #include "functions/value_functions.h"
 #include "interp/core_commands.h"
+#include "interp/memory_file_statements.h"
 #include "interp/record_commands.h"
 #include "interp/table_maintenance.h"
 #include "interp/table_statements.h"
@@ -29,6 +36,7 @@ interp::CommandTable BuildCommandTable() {
   table.Register(interp::TableMaintenanceCommands());
   table.Register(print::RecordListingCommands());
   table.Register(interp::RecordCommands());
+  table.Register(interp::MemoryFileCommands());
   return table;
 }
 
@@ -37,8 +45,14 @@ interp::FunctionTable BuildFunctionTable() {
   table.Register(functions::ArrayFunctions());
   table.Register(functions::ConditionalFunctions());
   table.Register(functions::DatabaseFunctions());
+  table.Register(functions::DateFunctions());
   table.Register(functions::ErrorFunctions());
+  table.Register(functions::FileFunctions());
   table.Register(functions::IdleFunctions());
+  table.Register(functions::SystemFunctions());
+  table.Register(functions::NumberFunctions());
+  table.Register(functions::TextFunctions());
+  table.Register(functions::TransformFunctions());
   table.Register(functions::ValueFunctions());
   return table;
 }
