@@ -77,6 +77,9 @@ struct WorkArea {
   bool found = false;
   std::optional<LocateCondition> locate;  // LOCATE's condition; none before the first LOCATE
   int number;
+  // The area's procedure slot (an entry position, 0 none), set with the
+  // global copy by the SET variant; the record editor runs it before READ.
+  std::uint16_t procedure = 0;
   // Commands and evaluations running over the area (AreaHold): while any
   // runs, code they call cannot close the area or replace its files.
   int holds = 0;

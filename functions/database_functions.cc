@@ -71,6 +71,17 @@ void EndFlag(Machine& m, const Args& args, bool eof) {
   bool at = a == nullptr || (eof ? a->table.at_eof() : a->table.at_bof());
   m.stack.PushLogical(at ? 1 : 0);
 }
+// UPDATED([n]): with n 1-26 that area (another number: the current one),
+// whether its record has changes not yet written (.F. without a table);
+// without n, whether the last READ changed data (none has run yet: .F.).
+void Updated(Machine& m, const Args& args) {
+  if (args.count < 1) return m.stack.PushLogical(m.read_updated ? 1 : 0);
+  std::int32_t n = interp::TakeLong(m);
+  int area = n >= 1 && n <= db::kProgramAreas ? n - 1 : m.regs.cur_area;
+  db::WorkArea* a = Areas(m).area(area);
+  m.stack.PushLogical(a != nullptr && a->table.dirty() != 0 ? 1 : 0);
+}
+
 void Eof(Machine& m, const Args& args) { EndFlag(m, args, true); }
 void Bof(Machine& m, const Args& args) { EndFlag(m, args, false); }
 
@@ -173,7 +184,7 @@ void BinarySearch(Machine& m, const Args& args) {
 
 constexpr interp::FunctionRow kRows[] = {
     {21, FieldName}, {39, Dbf},      {58, Eof},     {59, Bof},           {60, Deleted},
-    {78, Found},     {85, Recno},    {98, Select},  {99, FieldCount},    {105, RecCount},
+    {107, Updated}, {78, Found},     {85, Recno},    {98, Select},  {99, FieldCount},    {105, RecCount},
     {106, RecSize},  {152, LastUpdate}, {157, SelFile}, {197, BinarySearch}, {240, Used},
 };
 

@@ -259,6 +259,7 @@ class Machine {
   bool eval_only = false;
   int run_state = 1;  // 1 running, 0 inside a nested run, -1 main program returned
   int call_level = 0;
+  bool read_updated = false;  // the UPDATED flag of the last READ
   bool running = false;  // an overlay is loaded and running
   // Whether loops' statements run in one step each (statement_shapes.h);
   // off, every statement runs op by op. Read when an overlay is loaded.

@@ -52,10 +52,11 @@ int DropValue(Machine& m, const ConsoleActions&) {
   return kContinue;
 }
 
-// The work area's own slot goes with the work areas; no table can be open
-// yet, so only the global copy is set.
+// The current work area's own slot, when it holds a table, and the global copy.
 int ScreenProcedure(Machine& m, const ConsoleActions&) {
-  m.settings.procedures.screen = TakeValue(m);
+  auto value = TakeValue(m);
+  m.settings.procedures.screen = value;
+  if (db::WorkArea* a = Tables(m).areas().area(m.regs.cur_area)) a->procedure = value;
   return kContinue;
 }
 

@@ -105,7 +105,8 @@ int Private(Machine& m) {
 // variable takes the value, or, for a Pointer, refers to its target.
 int CreateWithValue(Machine& m) {
   std::uint16_t index = PopSymbol(m, err::kKindMismatch);
-  Value v = m.stack.Pop();
+  // Valid until the next push; nothing below pushes.
+  const Value& v = m.stack.Pop();
   bool usable = (v.tag >= Tag::kInteger && v.tag <= Tag::kCharacter) || v.tag == Tag::kPointer;
   if (!usable) RaiseVariable(m, index, nullptr, kPlaceParameter, err::kUnusableType);
   if (v.tag == Tag::kPointer && m.vars.FindById(PointerTargetId(v.pointer)) == nullptr)

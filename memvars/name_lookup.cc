@@ -1,5 +1,6 @@
 #include "memvars/name_lookup.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "base/error_code.h"
@@ -85,7 +86,13 @@ Result<FieldEntry*> FindMemvarFor(VariableStore& store, const SymbolRef& entry) 
 
 Result<FieldEntry*> CreateFor(VariableStore& store, SymbolRef& entry, int index) {
   if (!entry.unqualified && entry.area != kMemvarSlot) return Status::Error(err::kKindMismatch);
-  Result<FieldEntry*> d = store.Create(CanonicalName(entry.name), kNoOwner);
+  // The canonical name, built without a heap text: this runs for every
+  // parameter of every call.
+  char upper[kMaxNameLength];
+  std::size_t n = std::min(entry.name.size(), kMaxNameLength);
+  for (std::size_t i = 0; i < n; ++i)
+    upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(entry.name[i])));
+  Result<FieldEntry*> d = store.Create(std::string_view(upper, n), kNoOwner);
   if (!d.ok()) return d;
   entry.area = kMemvarSlot;
   Bind(store, entry, index, *d);

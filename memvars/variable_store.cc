@@ -56,7 +56,8 @@ Result<FieldEntry*> VariableStore::Create(std::string_view name, int owner) {
     spare_.pop_back();
   }
   FieldEntry* d = fresh.get();
-  d->name = std::string(name.substr(0, kMaxNameLength));
+  name = name.substr(0, kMaxNameLength);
+  d->name.assign(name.data(), name.size());
   d->flags = kFlagsNew;
   d->owner = owner;
   std::vector<FieldEntry*>& same = by_name_[d->name];
@@ -90,6 +91,11 @@ void VariableStore::Enroll(FieldEntry& d) {
 }
 
 void VariableStore::FreeData(FieldEntry& d) {
+  // A new or scalar variable holds nothing to free: the common case.
+  if (d.elements.empty() && d.text_bytes == 0 && d.text.empty() && d.block.empty()) {
+    d.target = 0;
+    return;
+  }
   for (FieldEntry& e : d.elements) Retire(e);
   std::vector<FieldEntry>().swap(d.elements);
   d.text.clear();
@@ -130,12 +136,32 @@ Status VariableStore::ReleaseOne(FieldEntry& d) {
   return Status::Ok();
 }
 
+// What a released descriptor keeps for its reuse: its buffers' capacity,
+// nothing of its value. FreeData has freed the value's data.
+void VariableStore::Clear(FieldEntry& d) {
+  d.name.clear();
+  d.type = kTypeUnassigned;
+  d.width = 0;
+  d.decimals = 0;
+  d.flags = 0;
+  d.area = kMemvarSlot;
+  d.element = false;
+  d.owner = kNoOwner;
+  d.id = 0;
+  d.word = 0;
+  d.date = 0;
+  d.number = 0;
+  d.target = 0;
+  d.array = nullptr;
+  d.same_name = nullptr;
+}
+
 void VariableStore::ReleaseAt(int at) {
   FieldEntry& d = *slots_[at];
   SetOwner(d, kNoOwner);
   RemoveFromIndex(d);
   Retire(d);
-  d = FieldEntry();  // nothing of the old variable survives into the next
+  Clear(d);  // nothing of the old variable survives into the next
   if (spare_.size() < kMaxSpare)
     spare_.push_back(std::move(slots_[at]));
   else

@@ -120,6 +120,7 @@ class VariableStore {
   void Compact();
   // Releases the memory variable in slot `at`. REQUIRES: the slot holds one.
   void ReleaseAt(int at);
+  static void Clear(FieldEntry& d);
   int Floor() const;
   void SetCount(int count);
   void Retire(FieldEntry& d);
