@@ -49,6 +49,20 @@ std::string PrintExponent(double value, int width, int precision) {
 // The exact decimal text of |value| (finite) with `precision` >= 0 places,
 // rounded to nearest with ties to even, as printf rounds.
 std::string PrintMagnitude(double value, int precision) {
+  // A whole number below 2^53 is its integer's digits and the zeros after
+  // the point: the common case (counters, codes) without the long buffer.
+  const double magnitude = std::fabs(value);
+  if (magnitude < 9007199254740992.0 && magnitude == std::trunc(magnitude) && precision <= 40) {
+    char digits[24];
+    const std::to_chars_result r =
+        std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(magnitude));
+    std::string text(digits, r.ptr);
+    if (precision > 0) {
+      text.push_back('.');
+      text.append(static_cast<std::size_t>(precision), '0');
+    }
+    return text;
+  }
   std::string text(static_cast<std::size_t>(kMaxDoubleChars + precision), '\0');
   const std::to_chars_result r =
       std::to_chars(text.data(), text.data() + text.size(), std::fabs(value),

@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+#include <charconv>
+
 #include <gtest/gtest.h>
 
 namespace kr {
@@ -238,6 +240,30 @@ TEST(DisplayIntegerTest, SeventeenColumns) {
   EXPECT_EQ(DisplayInteger(0), Right(17, "0"));
   EXPECT_EQ(DisplayInteger(-32768), Right(17, "-32768"));
   EXPECT_EQ(DisplayInteger(32767), Right(17, "32767"));
+}
+
+}  // namespace
+}  // namespace kr
+
+namespace kr {
+namespace {
+
+// Whole numbers take a short path; it must give what the exact fixed
+// printing of the double gives, sign and zeros included.
+TEST(RoundedTextTest, WholeNumbersGiveTheirExactFixedDigits) {
+  const double values[] = {0,        1,          9,         10,           99,
+                           12345,    1e15,       4503599627370495.0, 9007199254740991.0,
+                           -1,       -32768,     -9007199254740991.0, 9007199254740992.0,
+                           1e16,     123456789012.0};
+  for (double v : values) {
+    for (int precision : {0, 1, 2, 5, 17}) {
+      char buf[400];
+      std::to_chars_result r =
+          std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
+      std::string want(buf, r.ptr);
+      EXPECT_EQ(RoundedText(v, precision), want) << v << " " << precision;
+    }
+  }
 }
 
 }  // namespace
