@@ -116,8 +116,8 @@ class Machine {
   // Op 1: pushes the value of the variable of symbol `index`.
   void FetchSymbol(std::uint16_t index);
   // The common STORE, inlined into the run loop: one Integer, Logical, Date
-  // or Numeric value into a memory variable of the same type that its
-  // symbol has cached. False (nothing done) otherwise.
+  // or Numeric value, or a text that fits, into a memory variable of the
+  // same type that its symbol has cached. False (nothing done) otherwise.
   bool FastStore() {
     if (regs.stmt_mode != 1 || stack.depth() < 2) return false;
     const Value& v = stack.Peek(0);
@@ -138,6 +138,10 @@ class Machine {
         break;
       case Tag::kDate:
         d->date = v.date;
+        break;
+      case Tag::kCharacter:  // a text that fits the variable's buffer
+        if (v.text.size() > kMaxText || v.text.size() > d->width) return false;
+        d->text.assign(v.text);
         break;
       default:
         return false;
