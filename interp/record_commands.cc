@@ -103,8 +103,7 @@ bool IsTag(int type, Tag t) { return type == static_cast<int>(t); }
 // text only (97); a picture field text or, once pictures exist, a picture;
 // elsewhere an Integer becomes Numeric and a Memo value its text, and types
 // that hold no storable value raise 75.
-Value ReplaceValue(Machine& m, const std::uint16_t* block, const FieldEntry& target) {
-  Value v = m.EvaluateBlock(block, true);
+Value FitValue(Value v, const FieldEntry& target) {
   bool text = v.tag == Tag::kCharacter || v.tag == Tag::kMemo;
   if (!target.is_memvar() && IsTag(target.type, Tag::kMemo)) {
     if (!text) Raise(err::kMemoInvalid);
@@ -141,9 +140,16 @@ Value ReplaceValue(Machine& m, const std::uint16_t* block, const FieldEntry& tar
 void AssignPairs(Machine& m) {
   for (std::size_t i = 0; i < m.replace_pairs.size(); ++i) {
     ReplacePair p = m.replace_pairs[i];
+    if (m.vars.Follow(p.target) == nullptr) Raise(err::kVariableNotFound);
+    Value value = m.EvaluateBlock(p.block, true);
+    // The value's code may have released the target or dropped its table's
+    // fields (their pairs leave the list): the target is looked at again.
+    if (i >= m.replace_pairs.size() || m.replace_pairs[i].target != p.target ||
+        m.replace_pairs[i].block != p.block)
+      Raise(err::kVariableNotFound);
     FieldEntry* target = m.vars.Follow(p.target);
     if (target == nullptr) Raise(err::kVariableNotFound);
-    Value v = ReplaceValue(m, p.block, *target);
+    Value v = FitValue(std::move(value), *target);
     Status s = memvars::Assign(m.vars, *target, v, memvars::ValueLength(v), AssignContextOf(m));
     if (s.code() != err::kEndOfFile) RaiseIfError(s);
   }

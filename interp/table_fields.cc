@@ -64,6 +64,14 @@ void TableFields::ForgetCachedSymbols() {
 void TableFields::Refresh(int n) {
   ForgetCachedSymbols();
   auto& list = fields_[static_cast<std::size_t>(n)];
+  // Whatever names the old descriptors lets go of them first: the target
+  // list, the persistent field list and REPLACE's pairs.
+  for (const auto& f : list) {
+    const void* gone = f.get();
+    std::erase(m_.regs.target_list, gone);
+    std::erase(m_.field_list, gone);
+    std::erase_if(m_.replace_pairs, [gone](const ReplacePair& p) { return p.target == gone; });
+  }
   list.clear();
   db::WorkArea* a = areas_.area(n);
   if (a == nullptr) return;
