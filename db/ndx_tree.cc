@@ -110,7 +110,10 @@ void NdxTree::SetCurrent(const NdxEntry& e) {
   current_record_ = e.record;
 }
 
-Result<bool> NdxTree::SettleForward() {
+// Settles on the entry at the path's position, or, when the leaf has none
+// there, on the next entry in `forward` direction: up to the nearest level
+// with a sibling that way, then down its edge.
+Result<bool> NdxTree::Settle(bool forward) {
   for (;;) {
     Result<NdxPage*> p = Top(path_);
     if (!p.ok()) return p.status();
@@ -126,44 +129,12 @@ Result<bool> NdxTree::SettleForward() {
       Result<NdxPage*> up = Top(path_);
       if (!up.ok()) return up.status();
       Level& l = path_.back();
-      if (static_cast<std::size_t>(l.pos) + 1 < up.value()->child_count()) {
-        ++l.pos;
-        if (Status s = DescendEdge(path_, up.value()->child(static_cast<std::size_t>(l.pos)), true);
-            !s.ok()) {
-          return s;
-        }
-        descended = true;
-      } else {
-        path_.pop_back();
-      }
-    }
-    if (!descended) {
-      where_ = Where::kPastEnd;
-      return false;
-    }
-  }
-}
-
-Result<bool> NdxTree::SettleBackward() {
-  for (;;) {
-    Result<NdxPage*> p = Top(path_);
-    if (!p.ok()) return p.status();
-    const NdxPage& leaf = *p.value();
-    int pos = path_.back().pos;
-    if (pos >= 0 && static_cast<std::size_t>(pos) < leaf.entries.size()) {
-      SetCurrent(leaf.entries[static_cast<std::size_t>(pos)]);
-      return true;
-    }
-    path_.pop_back();
-    bool descended = false;
-    while (!path_.empty() && !descended) {
-      Result<NdxPage*> up = Top(path_);
-      if (!up.ok()) return up.status();
-      Level& l = path_.back();
-      if (l.pos > 0) {
-        --l.pos;
+      bool sibling =
+          forward ? static_cast<std::size_t>(l.pos) + 1 < up.value()->child_count() : l.pos > 0;
+      if (sibling) {
+        l.pos += forward ? 1 : -1;
         if (Status s =
-                DescendEdge(path_, up.value()->child(static_cast<std::size_t>(l.pos)), false);
+                DescendEdge(path_, up.value()->child(static_cast<std::size_t>(l.pos)), forward);
             !s.ok()) {
           return s;
         }
@@ -173,7 +144,7 @@ Result<bool> NdxTree::SettleBackward() {
       }
     }
     if (!descended) {
-      where_ = Where::kBeforeStart;
+      where_ = forward ? Where::kPastEnd : Where::kBeforeStart;
       return false;
     }
   }
@@ -228,10 +199,10 @@ Result<NdxSeek> NdxTree::Search(std::string_view value, bool exact) {
     if (pg.leaf()) break;
     page = pg.child(i);
   }
-  Result<bool> on = SettleForward();
+  Result<bool> on = Settle(true);
   while (on.ok() && on.value() && over && Compare(current_key_, v) == 0) {
     ++path_.back().pos;
-    on = SettleForward();
+    on = Settle(true);
   }
   file_->Trim();
   if (!on.ok()) return on.status();
@@ -254,7 +225,7 @@ Result<std::uint32_t> NdxTree::First() {
   if (!empty.ok()) return empty.status();
   if (empty.value()) return Status::Error(err::kKeyNotFound);
   if (Status s = DescendEdge(path_, header().root, true); !s.ok()) return Finish(s);
-  return Moved(SettleForward(), err::kKeyNotFound);
+  return Moved(Settle(true), err::kKeyNotFound);
 }
 
 Result<std::uint32_t> NdxTree::Last() {
@@ -264,7 +235,7 @@ Result<std::uint32_t> NdxTree::Last() {
   if (!empty.ok()) return empty.status();
   if (empty.value()) return Status::Error(err::kKeyNotFound);
   if (Status s = DescendEdge(path_, header().root, false); !s.ok()) return Finish(s);
-  return Moved(SettleBackward(), err::kKeyNotFound);
+  return Moved(Settle(false), err::kKeyNotFound);
 }
 
 // Puts the path back on the current entry after a change dropped it, or on
@@ -281,7 +252,7 @@ Status NdxTree::Reseat() {
   path_.clear();
   bool ambiguous = false;
   if (Status s = DescendPlace(path_, current_key_, current_record_, ambiguous); !s.ok()) return s;
-  Result<bool> on = SettleForward();
+  Result<bool> on = Settle(true);
   if (!on.ok()) return on.status();
   // Not on the old entry: the entry found is the one after it.
   if (on.value()) where_ = Where::kNowhere;
@@ -305,7 +276,7 @@ Result<std::uint32_t> NdxTree::Next() {
     }
   }
   ++path_.back().pos;
-  return Moved(SettleForward(), err::kEndOfFile);
+  return Moved(Settle(true), err::kEndOfFile);
 }
 
 Result<std::uint32_t> NdxTree::Prior() {
@@ -319,7 +290,7 @@ Result<std::uint32_t> NdxTree::Prior() {
     if (where_ == Where::kPastEnd) return Last();
   }
   --path_.back().pos;
-  return Moved(SettleBackward(), err::kBeginningOfFile);
+  return Moved(Settle(false), err::kBeginningOfFile);
 }
 
 Result<bool> NdxTree::LocateExact(std::string_view key, std::uint32_t record, Path& out) {
@@ -345,7 +316,7 @@ Result<bool> NdxTree::LocateExact(std::string_view key, std::uint32_t record, Pa
       return true;
     }
     ++path_.back().pos;
-    Result<bool> on = SettleForward();
+    Result<bool> on = Settle(true);
     if (!on.ok()) return on.status();
   }
   return false;
@@ -365,7 +336,7 @@ Status NdxTree::Position(std::string_view key, std::uint32_t record) {
                       file_->file_name() + ": no entry for record " + std::to_string(record)));
   }
   path_ = std::move(found);
-  Result<bool> on = SettleForward();
+  Result<bool> on = Settle(true);
   return Finish(on.ok() ? Status::Ok() : on.status());
 }
 

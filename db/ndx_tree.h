@@ -97,8 +97,7 @@ class NdxTree {
   // and an unknown record was passed.
   Status DescendPlace(Path& path, std::string_view key, std::uint32_t record, bool& ambiguous);
   Result<bool> LocateExact(std::string_view key, std::uint32_t record, Path& out);
-  Result<bool> SettleForward();
-  Result<bool> SettleBackward();
+  Result<bool> Settle(bool forward);
   Result<bool> EmptyIndex();
   Result<std::uint32_t> Moved(Result<bool> on, int off_code);
   Status Reseat();
