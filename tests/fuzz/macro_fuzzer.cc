@@ -12,36 +12,13 @@
 #include <string_view>
 
 #include "base/run_error.h"
-#include "db/file_table.h"
-#include "interp/function_table.h"
 #include "interp/machine.h"
 #include "interp/macro_compiler.h"
 #include "memvars/arrays.h"
 #include "memvars/assign.h"
-#include "platform/memory_file_system.h"
-#include "print/output.h"
-#include "shell/registry.h"
-#include "ui/console.h"
+#include "tests/fuzz/fuzz_machine.h"
 
 namespace {
-
-class FuzzFrontend : public kr::interp::Frontend {
- public:
-  void WriteConsole(std::string_view) override {}
-  void ClearConsole() override {}
-  void Beep() override {}
-  int WaitKey() override {
-    if (++keys_ > 8) throw kr::interp::ProgramEnd{kr::interp::ProgramEnd::kInputExhausted, ""};
-    return 13;
-  }
-  kr::interp::Button ErrorChoice(std::string_view, std::string_view) override {
-    return kr::interp::Button::kAbort;
-  }
-  void ErrorBox(std::string_view, std::string_view) override {}
-
- private:
-  int keys_ = 0;
-};
 
 bool IsCompileError(int code) {
   switch (code) {
@@ -57,31 +34,15 @@ void Set(kr::interp::Machine& m, std::string_view name, const kr::Value& v) {
   if (d.ok()) (void)kr::memvars::StoreValue(m.vars, **d, v, 2);
 }
 
-kr::Value Text(std::string_view s) {
-  kr::Value v;
-  v.tag = kr::Tag::kCharacter;
-  v.text = std::string(s);
-  return v;
-}
-
 void Run(const std::vector<std::uint16_t>& block) {
   kr::platform::MemoryFileSystem fs;
-  kr::db::FileTable files(fs);
-  files.Build(20);
-  static const kr::interp::CommandTable commands = kr::shell::BuildCommandTable();
-  static const kr::interp::FunctionTable functions = kr::shell::BuildFunctionTable();
-  FuzzFrontend frontend;
-  kr::interp::Machine m(files, frontend, commands);
-  kr::ui::Console console(kr::ui::ConsoleOptions{});
-  kr::print::Output output(console, m.settings);
-  m.host.console = &console;
-  m.host.output = &output;
-  m.functions = &functions;
+  kr::fuzz::FuzzMachine run(fs, 0);
+  kr::interp::Machine& m = *run.m;
   Set(m, "N", kr::NumericValue(5));
-  Set(m, "S", Text("abc"));
-  Set(m, "X", Text("N + 1"));
-  Set(m, "Y", Text("&X * &Y"));
-  Set(m, "Z", Text("&Z"));
+  Set(m, "S", kr::CharacterValue("abc"));
+  Set(m, "X", kr::CharacterValue("N + 1"));
+  Set(m, "Y", kr::CharacterValue("&X * &Y"));
+  Set(m, "Z", kr::CharacterValue("&Z"));
   try {
     (void)m.EvaluateStoredBlock(block, true);
   } catch (const kr::RunError&) {
