@@ -48,28 +48,6 @@ class DateFunctionsTest : public testing::FunctionTest {
     clock_.Set({year, month, day, hour, minute, second, hundredths});
   }
 
-  std::string TextOf(std::uint16_t number, const std::vector<Value>& args) {
-    Value v = Call(number, args);
-    EXPECT_EQ(v.tag, Tag::kCharacter) << "function " << number;
-    return v.text;
-  }
-  // A numeric-class result, Integer or Numeric, as a double.
-  double NumberOf(std::uint16_t number, const std::vector<Value>& args) {
-    Value v = Call(number, args);
-    if (v.tag == Tag::kInteger) return v.word;
-    EXPECT_EQ(v.tag, Tag::kNumeric) << "function " << number;
-    return v.number;
-  }
-  bool LogicalOf(std::uint16_t number, const std::vector<Value>& args) {
-    Value v = Call(number, args);
-    EXPECT_EQ(v.tag, Tag::kLogical) << "function " << number;
-    return v.word != 0;
-  }
-  std::int32_t DateOf(std::uint16_t number, const std::vector<Value>& args) {
-    Value v = Call(number, args);
-    EXPECT_EQ(v.tag, Tag::kDate) << "function " << number;
-    return v.date;
-  }
 
   platform::FixedClock clock_;
 };

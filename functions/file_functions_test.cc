@@ -59,29 +59,11 @@ class FileFunctionsTest : public testing::FunctionTest {
  protected:
   FileFunctionsTest() : FunctionTest(FileFunctions()) {}
 
-  // A character memory variable holding `text` in a buffer of `capacity`.
-  FieldEntry& Buffer(std::string_view name, std::string_view text, int capacity) {
-    Result<FieldEntry*> d = machine().vars.Create(name, kNoOwner);
-    EXPECT_TRUE(d.ok());
-    EXPECT_TRUE(memvars::SetType(machine().vars, **d, static_cast<int>(Tag::kCharacter), capacity, 0).ok());
-    (*d)->text = std::string(text);
-    return **d;
-  }
   int Number(std::uint16_t function, const std::vector<Value>& args) {
     Value v = Call(function, args);
     if (v.tag == Tag::kNumeric) return static_cast<int>(v.number);
     EXPECT_EQ(v.tag, Tag::kInteger) << function;
     return v.word;
-  }
-  bool Logical(std::uint16_t function, const std::vector<Value>& args) {
-    Value v = Call(function, args);
-    EXPECT_EQ(v.tag, Tag::kLogical) << function;
-    return v.word != 0;
-  }
-  std::string String(std::uint16_t function, const std::vector<Value>& args) {
-    Value v = Call(function, args);
-    EXPECT_EQ(v.tag, Tag::kCharacter) << function;
-    return v.text;
   }
   int OpenFile(std::string_view name, std::string_view contents) {
     std::string path = "/";
@@ -100,13 +82,13 @@ TEST_F(FileFunctionsTest, WritesAndReadsBackThroughHandles) {
   int h = Number(kFcreate, {Text("OUT.TXT  ")});  // trailing blanks are no part of the name
   ASSERT_GE(h, 0);
   EXPECT_EQ(Number(kFputs, {Text("first"), Int(h)}), 7);
-  Buffer("B", "XYZ", 5);
+  TextBuffer("B", "XYZ", 5);
   EXPECT_EQ(Number(kFwrite, {Int(h), Name("B"), Int(5)}), 5);  // text, then zero bytes
   EXPECT_EQ(Number(kFseek, {Int(h), Int(0), Int(3)}), 12);     // the end is the size
   EXPECT_EQ(Number(kFseek, {Int(h), Int(2)}), 2);              // from the start by default
   EXPECT_EQ(Number(kFseek, {Int(h), Int(-1), Int(2)}), 1);     // from the current position
-  EXPECT_EQ(String(kFreadstr, {Int(h), Int(4)}), "irst");
-  EXPECT_TRUE(Logical(kFclose, {Int(h)}));
+  EXPECT_EQ(TextOf(kFreadstr, {Int(h), Int(4)}), "irst");
+  EXPECT_TRUE(LogicalOf(kFclose, {Int(h)}));
   EXPECT_EQ(fs_.ReadFile("/OUT.TXT"), std::string("first\r\nXYZ\0\0", 12));
 
   EXPECT_EQ(ErrorOf(kFclose, {Int(h)}), err::kNoFileSlot);  // a closed handle
@@ -130,7 +112,7 @@ TEST_F(FileFunctionsTest, ModeKeepsOnlyTheAccessBits) {
     ASSERT_GE(h, 0);
     EXPECT_EQ(files_.Inspect(h).mode & (db::kModeReadAhead | db::kModeWriteBehind), 0) << mode;
     EXPECT_EQ(files_.Inspect(h).capacity, 0u);
-    EXPECT_TRUE(Logical(kFclose, {Int(h)}));
+    EXPECT_TRUE(LogicalOf(kFclose, {Int(h)}));
   }
   // Mode 0 opens for reading only: a write fails and says so.
   int h = Number(kFopen, {Text("M.TXT"), Int(0)});
@@ -142,7 +124,7 @@ TEST_F(FileFunctionsTest, ModeKeepsOnlyTheAccessBits) {
 
 TEST_F(FileFunctionsTest, ReadFillsTheFrontOfTheBuffer) {
   int h = OpenFile("R.TXT", "abcdef");
-  FieldEntry& b = Buffer("B", "........", 8);
+  FieldEntry& b = TextBuffer("B", "........", 8);
   EXPECT_EQ(Number(kFread, {Int(h), Name("B"), Int(4)}), 4);
   EXPECT_EQ(b.text, "abcd....");
   // A short read keeps what it got and reports the end of the file.
@@ -150,7 +132,7 @@ TEST_F(FileFunctionsTest, ReadFillsTheFrontOfTheBuffer) {
   EXPECT_EQ(b.text, "efcd....");
   EXPECT_EQ(Number(kFerror, {}), err::kEndOfFile);
   // An empty buffer grows to hold the bytes read.
-  FieldEntry& e = Buffer("E", "", 6);
+  FieldEntry& e = TextBuffer("E", "", 6);
   EXPECT_EQ(Number(kFseek, {Int(h), Int(1)}), 1);
   EXPECT_EQ(Number(kFread, {Int(h), Name("E"), Int(3)}), 3);
   EXPECT_EQ(e.text, "bcd");
@@ -158,7 +140,7 @@ TEST_F(FileFunctionsTest, ReadFillsTheFrontOfTheBuffer) {
 
 TEST_F(FileFunctionsTest, TransferArgumentsAreChecked) {
   int h = OpenFile("C.TXT", "line one\r\nline two\r\n");
-  Buffer("B", "", 4);
+  TextBuffer("B", "", 4);
   Result<FieldEntry*> n = machine().vars.Create("N", kNoOwner);
   ASSERT_TRUE(memvars::StoreValue(machine().vars, **n, Num(1), 2).ok());
   struct Case {
@@ -192,7 +174,7 @@ TEST_F(FileFunctionsTest, TransferArgumentsAreChecked) {
 TEST_F(FileFunctionsTest, GetsReadsLinesAndStopsAtTheVariablesCapacity) {
   files_.set_tab_size(4);
   int h = OpenFile("L.TXT", "ab\tc\r\n\t\t\t\t\tx\r\nlast");
-  FieldEntry& b = Buffer("B", "", 8);
+  FieldEntry& b = TextBuffer("B", "", 8);
   EXPECT_EQ(Number(kFgets, {Name("B"), Int(8), Int(h)}), 5);  // the CR ends the line
   EXPECT_EQ(b.text, "ab  c");
   // Five tabs expand to more than the 8 bytes the variable holds: the line
@@ -209,11 +191,11 @@ TEST_F(FileFunctionsTest, ReadstrEndsAfterTheBytesRead) {
   std::string big(3000, 'q');
   big[2045] = 'z';
   int h = OpenFile("S.TXT", big);
-  std::string s = String(kFreadstr, {Int(h), Int(3000)});
+  std::string s = TextOf(kFreadstr, {Int(h), Int(3000)});
   EXPECT_EQ(s.size(), kMemoReadLimit);  // never more than a text holds
   EXPECT_EQ(s.back(), 'z');
-  EXPECT_EQ(String(kFreadstr, {Int(h), Int(2000)}), std::string(954, 'q'));
-  EXPECT_EQ(String(kFreadstr, {Int(h), Int(10)}), "");
+  EXPECT_EQ(TextOf(kFreadstr, {Int(h), Int(2000)}), std::string(954, 'q'));
+  EXPECT_EQ(TextOf(kFreadstr, {Int(h), Int(10)}), "");
 }
 
 TEST_F(FileFunctionsTest, SeekTakesThirtyTwoBitOffsets) {
@@ -227,7 +209,7 @@ TEST_F(FileFunctionsTest, SeekTakesThirtyTwoBitOffsets) {
     EXPECT_EQ(Number(kFerror, {}), err::kSeekFailed);
   }
   EXPECT_EQ(Number(kFseek, {Int(h), Int(-1)}), -1);  // before the start
-  EXPECT_TRUE(Logical(kFclose, {Int(h)}));
+  EXPECT_TRUE(LogicalOf(kFclose, {Int(h)}));
   EXPECT_EQ(fs_.ReadFile("/BIG.DAT").size(), 40005u);
 }
 
@@ -235,9 +217,9 @@ TEST_F(FileFunctionsTest, MemoreadGivesWholeFilesAndAlwaysClosesItsSlot) {
   ASSERT_TRUE(fs_.WriteFile("/FITS.TXT", std::string(2046, 'a')).ok());
   ASSERT_TRUE(fs_.WriteFile("/LONG.TXT", std::string(2047, 'b')).ok());
   ASSERT_TRUE(fs_.WriteFile("/EMPTY.TXT", "").ok());
-  EXPECT_EQ(String(kMemoread, {Text("FITS.TXT")}), std::string(2046, 'a'));
-  EXPECT_EQ(String(kMemoread, {Text("EMPTY.TXT")}), "");
-  EXPECT_EQ(String(kMemoread, {Text("NONE.TXT")}), "");
+  EXPECT_EQ(TextOf(kMemoread, {Text("FITS.TXT")}), std::string(2046, 'a'));
+  EXPECT_EQ(TextOf(kMemoread, {Text("EMPTY.TXT")}), "");
+  EXPECT_EQ(TextOf(kMemoread, {Text("NONE.TXT")}), "");
   // More refusals than there are slots: none may stay open.
   for (int i = 0; i < files_.slot_count() + 5; ++i)
     ASSERT_EQ(ErrorOf(kMemoread, {Text("LONG.TXT")}), kErrTooLong);
@@ -246,20 +228,20 @@ TEST_F(FileFunctionsTest, MemoreadGivesWholeFilesAndAlwaysClosesItsSlot) {
 }
 
 TEST_F(FileFunctionsTest, MemowritCreatesTheFile) {
-  EXPECT_TRUE(Logical(kMemowrit, {Text("NOTE.TXT"), Text("hello\r\nworld")}));
+  EXPECT_TRUE(LogicalOf(kMemowrit, {Text("NOTE.TXT"), Text("hello\r\nworld")}));
   EXPECT_EQ(fs_.ReadFile("/NOTE.TXT"), "hello\r\nworld");
-  EXPECT_EQ(String(kMemoread, {Text("note.txt")}), "hello\r\nworld");
-  EXPECT_TRUE(Logical(kMemowrit, {Text("NOTE.TXT"), Text("")}));  // truncates
+  EXPECT_EQ(TextOf(kMemoread, {Text("note.txt")}), "hello\r\nworld");
+  EXPECT_TRUE(LogicalOf(kMemowrit, {Text("NOTE.TXT"), Text("")}));  // truncates
   EXPECT_EQ(fs_.ReadFile("/NOTE.TXT"), "");
-  EXPECT_FALSE(Logical(kMemowrit, {Text("NODIR\\NOTE.TXT"), Text("x")}));
+  EXPECT_FALSE(LogicalOf(kMemowrit, {Text("NODIR\\NOTE.TXT"), Text("x")}));
   EXPECT_EQ(OpenSlots(), 0);
 }
 
 TEST_F(FileFunctionsTest, FileAndFilesizeAskByName) {
   ASSERT_TRUE(fs_.WriteFile("/SIZE.TXT", "12345").ok());
-  EXPECT_TRUE(Logical(kFile, {Text("SIZE.TXT")}));
-  EXPECT_TRUE(Logical(kFile, {Text("c:\\size.txt")}));
-  EXPECT_FALSE(Logical(kFile, {Text("NONE.TXT")}));
+  EXPECT_TRUE(LogicalOf(kFile, {Text("SIZE.TXT")}));
+  EXPECT_TRUE(LogicalOf(kFile, {Text("c:\\size.txt")}));
+  EXPECT_FALSE(LogicalOf(kFile, {Text("NONE.TXT")}));
   EXPECT_EQ(Number(kFilesize, {Text("SIZE.TXT")}), 5);
   EXPECT_EQ(Number(kFilesize, {Text("NONE.TXT")}), -1);
   EXPECT_EQ(OpenSlots(), 0);
@@ -283,7 +265,7 @@ TEST_F(FileFunctionsTest, AdirCountsAndListsMatchingNames) {
   for (const FieldEntry& e : (*a)->elements) names.push_back(e.text);
   EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "B.TXT", "C.DBF"}));
 
-  Buffer("S", "x", 1);
+  TextBuffer("S", "x", 1);
   EXPECT_EQ(ErrorOf(kAdir, {Text("D:\\*"), Name("S")}), err::kNotAnArray);
 }
 

@@ -17,6 +17,7 @@
 #include "interp/frontend.h"
 #include "interp/function_table.h"
 #include "interp/machine.h"
+#include "memvars/assign.h"
 #include "platform/memory_file_system.h"
 
 namespace kr::functions::testing {
@@ -91,6 +92,40 @@ class FunctionTest : public ::testing::Test {
     }
     machine_.stack.Clear();
     return 0;
+  }
+
+  // The result of a call that must give a text, a number (Integer or
+  // Numeric, as a double), a logical or a date.
+  std::string TextOf(std::uint16_t number, const std::vector<Value>& args) {
+    Value v = Call(number, args);
+    EXPECT_EQ(v.tag, Tag::kCharacter) << "function " << number;
+    return v.text;
+  }
+  double NumberOf(std::uint16_t number, const std::vector<Value>& args) {
+    Value v = Call(number, args);
+    if (v.tag == Tag::kInteger) return v.word;
+    EXPECT_EQ(v.tag, Tag::kNumeric) << "function " << number;
+    return v.number;
+  }
+  bool LogicalOf(std::uint16_t number, const std::vector<Value>& args) {
+    Value v = Call(number, args);
+    EXPECT_EQ(v.tag, Tag::kLogical) << "function " << number;
+    return v.word != 0;
+  }
+  std::int32_t DateOf(std::uint16_t number, const std::vector<Value>& args) {
+    Value v = Call(number, args);
+    EXPECT_EQ(v.tag, Tag::kDate) << "function " << number;
+    return v.date;
+  }
+
+  // A Character memory variable holding `text` in a buffer of `capacity`.
+  FieldEntry& TextBuffer(std::string_view name, std::string_view text, int capacity) {
+    Result<FieldEntry*> d = machine_.vars.Create(name, kNoOwner);
+    EXPECT_TRUE(d.ok());
+    EXPECT_TRUE(
+        memvars::SetType(machine_.vars, **d, static_cast<int>(Tag::kCharacter), capacity, 0).ok());
+    (*d)->text = std::string(text);
+    return **d;
   }
 
   interp::Machine& machine() { return machine_; }

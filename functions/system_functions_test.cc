@@ -55,29 +55,6 @@ class SystemFunctionsTest : public testing::FunctionTest {
  protected:
   SystemFunctionsTest() : FunctionTest(SystemFunctions()) {}
 
-  FieldEntry& Buffer(std::string_view name, std::string_view text, int capacity) {
-    Result<FieldEntry*> d = machine().vars.Create(name, kNoOwner);
-    EXPECT_TRUE(d.ok());
-    EXPECT_TRUE(memvars::SetType(machine().vars, **d, static_cast<int>(Tag::kCharacter), capacity, 0).ok());
-    (*d)->text = std::string(text);
-    return **d;
-  }
-  std::string String(std::uint16_t function, const std::vector<Value>& args) {
-    Value v = Call(function, args);
-    EXPECT_EQ(v.tag, Tag::kCharacter) << function;
-    return v.text;
-  }
-  double Number(std::uint16_t function, const std::vector<Value>& args) {
-    Value v = Call(function, args);
-    if (v.tag == Tag::kInteger) return v.word;
-    EXPECT_EQ(v.tag, Tag::kNumeric) << function;
-    return v.number;
-  }
-  bool Logical(std::uint16_t function, const std::vector<Value>& args) {
-    Value v = Call(function, args);
-    EXPECT_EQ(v.tag, Tag::kLogical) << function;
-    return v.word != 0;
-  }
   static std::uint16_t Word(const FieldEntry& d, int slot) {
     std::uint8_t b[2] = {0, 0};
     for (int i = 0; i < 2; ++i)
@@ -107,34 +84,34 @@ TEST_F(SystemFunctionsTest, GetenvReadsTheProfileAndTheEnvironment) {
       {"kr_test_value", "from the environment"},  // no ';': the environment, upper-cased
       {"KR_TEST_UNSET_NAME", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(String(kGetenv, {Text(c.text)}), c.want) << c.text;
-  EXPECT_EQ(String(kGetenv, {Text("intl;slong")}), std::string(kEnvValueLimit, 'w'));
+  for (const Case& c : cases) EXPECT_EQ(TextOf(kGetenv, {Text(c.text)}), c.want) << c.text;
+  EXPECT_EQ(TextOf(kGetenv, {Text("intl;slong")}), std::string(kEnvValueLimit, 'w'));
 
   // A damaged profile is refused with an error, not misread.
   std::ofstream(path) << "[intl]\nsCountry=" << std::string(5000, 'x') << "\n";
   EXPECT_EQ(ErrorOf(kGetenv, {Text("intl;sCountry")}), err::kReadFailed);
   // A missing one answers as an empty one.
   std::filesystem::remove(path);
-  EXPECT_EQ(String(kGetenv, {Text("intl;sCountry")}), "N/A");
+  EXPECT_EQ(TextOf(kGetenv, {Text("intl;sCountry")}), "N/A");
   EXPECT_EQ(ErrorOf(kGetenv, {Num(1)}), err::kNotAString);
 }
 
 TEST_F(SystemFunctionsTest, FixedAnswers) {
-  EXPECT_EQ(String(kOs, {}), "Windows");
-  EXPECT_EQ(String(kVersion, {}), "Pallomere V1.70");
-  EXPECT_EQ(String(kUsername, {}), "");
-  EXPECT_EQ(String(kUsername, {Text("anyone")}), "");
-  EXPECT_EQ(String(kStation, {Int(1)}), "");
-  EXPECT_EQ(String(kNetname, {}), "");
-  EXPECT_FALSE(Logical(kNeterr, {}));
-  EXPECT_GT(Number(kMem, {}), 0);
+  EXPECT_EQ(TextOf(kOs, {}), "Windows");
+  EXPECT_EQ(TextOf(kVersion, {}), "Pallomere V1.70");
+  EXPECT_EQ(TextOf(kUsername, {}), "");
+  EXPECT_EQ(TextOf(kUsername, {Text("anyone")}), "");
+  EXPECT_EQ(TextOf(kStation, {Int(1)}), "");
+  EXPECT_EQ(TextOf(kNetname, {}), "");
+  EXPECT_FALSE(LogicalOf(kNeterr, {}));
+  EXPECT_GT(NumberOf(kMem, {}), 0);
 }
 
 TEST_F(SystemFunctionsTest, UserstatKeepsOneNumber) {
-  EXPECT_EQ(Number(kUserstat, {}), 0);
-  EXPECT_EQ(Number(kUserstat, {Int(7)}), 0);  // the previous value
-  EXPECT_EQ(Number(kUserstat, {Int(-3)}), 7);
-  EXPECT_EQ(Number(kUserstat, {}), -3);
+  EXPECT_EQ(NumberOf(kUserstat, {}), 0);
+  EXPECT_EQ(NumberOf(kUserstat, {Int(7)}), 0);  // the previous value
+  EXPECT_EQ(NumberOf(kUserstat, {Int(-3)}), 7);
+  EXPECT_EQ(NumberOf(kUserstat, {}), -3);
 }
 
 TEST_F(SystemFunctionsTest, DrivesAndDirectories) {
@@ -145,18 +122,18 @@ TEST_F(SystemFunctionsTest, DrivesAndDirectories) {
   files_.paths().SetDriveRoot('D', dir.path());
   files_.set_default_directory("D:\\WORK\\");
 
-  EXPECT_EQ(String(kDfltdrv, {}), "D:\\WORK\\");
-  EXPECT_EQ(String(kWorkdir, {}), "C:\\DATA");
-  EXPECT_EQ(String(kCurdir, {}), "C:\\DATA");
-  EXPECT_EQ(String(kCurdir, {Text("d")}), "D:\\");
-  EXPECT_EQ(String(kCurdir, {Text("Q")}), "");  // no root
+  EXPECT_EQ(TextOf(kDfltdrv, {}), "D:\\WORK\\");
+  EXPECT_EQ(TextOf(kWorkdir, {}), "C:\\DATA");
+  EXPECT_EQ(TextOf(kCurdir, {}), "C:\\DATA");
+  EXPECT_EQ(TextOf(kCurdir, {Text("d")}), "D:\\");
+  EXPECT_EQ(TextOf(kCurdir, {Text("Q")}), "");  // no root
   EXPECT_EQ(files_.paths().current_drive(), 'C');  // the query changed nothing
 
   // Free space of the volume behind a drive's root; -1 for no volume.
-  EXPECT_GT(Number(kDiskspace, {Text("D")}), 0);
-  EXPECT_GT(Number(kDiskspace, {Int(4)}), 0);
-  EXPECT_EQ(Number(kDiskspace, {Text("Q:")}), -1);
-  EXPECT_EQ(Number(kDiskspace, {Int(27)}), -1);
+  EXPECT_GT(NumberOf(kDiskspace, {Text("D")}), 0);
+  EXPECT_GT(NumberOf(kDiskspace, {Int(4)}), 0);
+  EXPECT_EQ(NumberOf(kDiskspace, {Text("Q:")}), -1);
+  EXPECT_EQ(NumberOf(kDiskspace, {Int(27)}), -1);
 }
 
 TEST_F(SystemFunctionsTest, DoserrorNamesTheSystemCode) {
@@ -165,15 +142,15 @@ TEST_F(SystemFunctionsTest, DoserrorNamesTheSystemCode) {
   } cases[] = {{0, 0}, {err::kFileNotFound, 2}, {err::kNoFileSlot, 4}, {err::kWriteFailed, 29}};
   for (const Case& c : cases) {
     files_.last_error() = c.file_error;
-    EXPECT_EQ(Number(kDoserror, {}), c.dos_error) << c.file_error;
+    EXPECT_EQ(NumberOf(kDoserror, {}), c.dos_error) << c.file_error;
   }
 }
 
 TEST_F(SystemFunctionsTest, InterruptsAreNeverIssued) {
-  EXPECT_EQ(Number(kNint86, {Int(0x21)}), -1);
-  EXPECT_EQ(Number(kNint86, {Int(0x21), Int(0x3000), Int(0), Int(0), Text("buf"), Int(1), Int(0)}), -1);
-  EXPECT_EQ(String(kSint86, {Int(0x21), Int(0), Int(0), Int(0), Text("registers")}), "registers");
-  EXPECT_EQ(String(kSint86, {Int(0x21), Int(0)}), "");
+  EXPECT_EQ(NumberOf(kNint86, {Int(0x21)}), -1);
+  EXPECT_EQ(NumberOf(kNint86, {Int(0x21), Int(0x3000), Int(0), Int(0), Text("buf"), Int(1), Int(0)}), -1);
+  EXPECT_EQ(TextOf(kSint86, {Int(0x21), Int(0), Int(0), Int(0), Text("registers")}), "registers");
+  EXPECT_EQ(TextOf(kSint86, {Int(0x21), Int(0)}), "");
   EXPECT_EQ(ErrorOf(kSint86, {}), err::kNotALogicalOperand);
   EXPECT_EQ(ErrorOf(kNint86, {Text("x")}), err::kNotANumber);
 }
@@ -190,43 +167,43 @@ TEST_F(SystemFunctionsTest, LibraryCallsFailToLoad) {
 }
 
 TEST_F(SystemFunctionsTest, BinaryValuesRoundTrip) {
-  FieldEntry& b = Buffer("B", "", 16);
-  EXPECT_TRUE(Logical(kPutnum, {Name("B"), Num(-2.75), Int(2)}));
-  EXPECT_EQ(Number(kGetnum, {Name("B"), Int(2)}), -2.75);
-  EXPECT_EQ(Number(kGetnum, {Name("B"), Int(1)}), 0);  // never written: zero bytes
-  EXPECT_TRUE(Logical(kPutlong, {Name("B"), Num(-100000), Int(1)}));
-  EXPECT_EQ(Number(kGetlong, {Name("B"), Int(1)}), -100000);
-  EXPECT_TRUE(Logical(kPutlong, {Name("B"), Day(2451545), Int(2)}));  // a date's payload
-  EXPECT_EQ(Number(kGetlong, {Name("B"), Int(2)}), 2451545);
-  EXPECT_EQ(Number(kGetint, {Name("B"), Int(1)}), static_cast<std::int16_t>(-100000 & 0xFFFF));
+  FieldEntry& b = TextBuffer("B", "", 16);
+  EXPECT_TRUE(LogicalOf(kPutnum, {Name("B"), Num(-2.75), Int(2)}));
+  EXPECT_EQ(NumberOf(kGetnum, {Name("B"), Int(2)}), -2.75);
+  EXPECT_EQ(NumberOf(kGetnum, {Name("B"), Int(1)}), 0);  // never written: zero bytes
+  EXPECT_TRUE(LogicalOf(kPutlong, {Name("B"), Num(-100000), Int(1)}));
+  EXPECT_EQ(NumberOf(kGetlong, {Name("B"), Int(1)}), -100000);
+  EXPECT_TRUE(LogicalOf(kPutlong, {Name("B"), Day(2451545), Int(2)}));  // a date's payload
+  EXPECT_EQ(NumberOf(kGetlong, {Name("B"), Int(2)}), 2451545);
+  EXPECT_EQ(NumberOf(kGetint, {Name("B"), Int(1)}), static_cast<std::int16_t>(-100000 & 0xFFFF));
   EXPECT_EQ(b.text.size(), 16u);
   EXPECT_EQ(b.width, 16);
 
-  Buffer("W", "", 6);
+  TextBuffer("W", "", 6);
   // PUTINT(v, 5, 1, 3); without packing the result is false.
-  EXPECT_FALSE(Logical(kPutint, {Name("W"), Int(5), Int(1), Int(3)}));
-  for (int i = 1; i <= 3; ++i) EXPECT_EQ(Number(kGetint, {Name("W"), Int(static_cast<std::int16_t>(i))}), 5);
+  EXPECT_FALSE(LogicalOf(kPutint, {Name("W"), Int(5), Int(1), Int(3)}));
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(NumberOf(kGetint, {Name("W"), Int(static_cast<std::int16_t>(i))}), 5);
 }
 
 TEST_F(SystemFunctionsTest, PutintPacksIntoNonzeroElements) {
-  FieldEntry& w = Buffer("W", "", 8);
-  EXPECT_FALSE(Logical(kPutint, {Name("W"), Int(0x12), Int(2)}));
+  FieldEntry& w = TextBuffer("W", "", 8);
+  EXPECT_FALSE(LogicalOf(kPutint, {Name("W"), Int(0x12), Int(2)}));
   EXPECT_EQ(Word(w, 1), 0x12);
   // Element 1 is zero and takes the value; element 2 holds 0x12 and
   // becomes value + 256 x 0x12.
-  EXPECT_FALSE(Logical(kPutint, {Name("W"), Int(3), Int(1), Int(2), Log(true)}));
+  EXPECT_FALSE(LogicalOf(kPutint, {Name("W"), Int(3), Int(1), Int(2), Log(true)}));
   EXPECT_EQ(Word(w, 0), 3);
   EXPECT_EQ(Word(w, 1), 3 + 256 * 0x12);
   // An old value of 256 or more is reported.
-  EXPECT_TRUE(Logical(kPutint, {Name("W"), Int(1), Int(2), Int(2), Log(true)}));
+  EXPECT_TRUE(LogicalOf(kPutint, {Name("W"), Int(1), Int(2), Int(2), Log(true)}));
   EXPECT_EQ(Word(w, 1), 1 + 256 * 3);
   // An end before the start sets nothing.
-  EXPECT_FALSE(Logical(kPutint, {Name("W"), Int(9), Int(3), Int(2)}));
+  EXPECT_FALSE(LogicalOf(kPutint, {Name("W"), Int(9), Int(3), Int(2)}));
   EXPECT_EQ(Word(w, 2), 0);
 }
 
 TEST_F(SystemFunctionsTest, BinaryValuesAreBoundsChecked) {
-  FieldEntry& b = Buffer("B", "abcdefgh", 8);
+  FieldEntry& b = TextBuffer("B", "abcdefgh", 8);
   Result<FieldEntry*> n = machine().vars.Create("N", kNoOwner);
   ASSERT_TRUE(memvars::StoreValue(machine().vars, **n, Num(1), 2).ok());
   struct Case {
@@ -251,7 +228,7 @@ TEST_F(SystemFunctionsTest, BinaryValuesAreBoundsChecked) {
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.function, c.args), c.error) << c.function;
   EXPECT_EQ(b.text, "abcdefgh");  // no refused call wrote anything
-  EXPECT_EQ(Number(kGetint, {Name("B"), Int(4)}), DecodeLE16(reinterpret_cast<const std::uint8_t*>("gh")));
+  EXPECT_EQ(NumberOf(kGetint, {Name("B"), Int(4)}), DecodeLE16(reinterpret_cast<const std::uint8_t*>("gh")));
 }
 
 TEST_F(SystemFunctionsTest, SettingsBlockRoundTrip) {
@@ -259,8 +236,8 @@ TEST_F(SystemFunctionsTest, SettingsBlockRoundTrip) {
   s[interp::kDecimals] = 4;
   s[interp::kExact] = 1;
   s[interp::kStandardColour] = 0x1E;
-  FieldEntry& all = Buffer("ALL", "", 2 * kSysEnvSlots);
-  EXPECT_TRUE(Logical(kGetsysenv, {Name("ALL")}));
+  FieldEntry& all = TextBuffer("ALL", "", 2 * kSysEnvSlots);
+  EXPECT_TRUE(LogicalOf(kGetsysenv, {Name("ALL")}));
   EXPECT_EQ(Word(all, interp::kDecimals), 4);
   EXPECT_EQ(Word(all, interp::kStandardColour), 0x1E);
   EXPECT_EQ(Word(all, 0), 3);
@@ -269,19 +246,19 @@ TEST_F(SystemFunctionsTest, SettingsBlockRoundTrip) {
   s[interp::kStandardColour] = 0x70;
   s[interp::kDevice] = 1;
   all.text[2 * interp::kDevice] = 0;  // restoring must not touch the output switches
-  EXPECT_TRUE(Logical(kPutsysenv, {Name("ALL")}));
+  EXPECT_TRUE(LogicalOf(kPutsysenv, {Name("ALL")}));
   EXPECT_EQ(s[interp::kDecimals], 4);
   EXPECT_EQ(s[interp::kExact], 1);
   EXPECT_EQ(s[interp::kStandardColour], 0x70);  // skipped
   EXPECT_EQ(s[interp::kDevice], 1);             // skipped
 
   // A 20-byte variable moves slots 0-9 only and says so.
-  FieldEntry& part = Buffer("PART", "", 20);
-  EXPECT_FALSE(Logical(kGetsysenv, {Name("PART")}));
+  FieldEntry& part = TextBuffer("PART", "", 20);
+  EXPECT_FALSE(LogicalOf(kGetsysenv, {Name("PART")}));
   EXPECT_EQ(part.text.size(), 20u);
   EXPECT_EQ(Word(part, 9), static_cast<std::uint16_t>(s[9]));
   s[interp::kDecimals] = 9;
-  EXPECT_FALSE(Logical(kPutsysenv, {Name("PART")}));
+  EXPECT_FALSE(LogicalOf(kPutsysenv, {Name("PART")}));
   EXPECT_EQ(s[interp::kDecimals], 9);  // slot 25 lies past the variable
 }
 

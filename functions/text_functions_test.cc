@@ -51,32 +51,15 @@ class TextFunctionsTest : public testing::FunctionTest {
  protected:
   TextFunctionsTest() : FunctionTest(TextFunctions()) {}
 
-  std::string Str(std::uint16_t function, const std::vector<Value>& args) {
-    Value v = Call(function, args);
-    EXPECT_EQ(v.tag, Tag::kCharacter) << "function " << function;
-    return v.text;
-  }
-  // An Integer or a Numeric result as a double.
-  double Number(std::uint16_t function, const std::vector<Value>& args) {
-    Value v = Call(function, args);
-    if (v.tag == Tag::kInteger) return v.word;
-    EXPECT_EQ(v.tag, Tag::kNumeric) << "function " << function;
-    return v.number;
-  }
-  bool Logical(std::uint16_t function, const std::vector<Value>& args) {
-    Value v = Call(function, args);
-    EXPECT_EQ(v.tag, Tag::kLogical) << "function " << function;
-    return v.word != 0;
-  }
 
   void ExpectTexts(std::span<const TextCase> cases) {
     for (std::size_t i = 0; i < cases.size(); ++i)
-      EXPECT_EQ(Str(cases[i].function, cases[i].args), cases[i].want)
+      EXPECT_EQ(TextOf(cases[i].function, cases[i].args), cases[i].want)
           << "case " << i << ", function " << cases[i].function;
   }
   void ExpectNumbers(std::span<const NumberCase> cases) {
     for (std::size_t i = 0; i < cases.size(); ++i)
-      EXPECT_EQ(Number(cases[i].function, cases[i].args), cases[i].want)
+      EXPECT_EQ(NumberOf(cases[i].function, cases[i].args), cases[i].want)
           << "case " << i << ", function " << cases[i].function;
   }
   void ExpectErrors(std::span<const ErrorCase> cases) {
@@ -143,8 +126,8 @@ TEST_F(TextFunctionsTest, SubstrStrictness) {
   machine().settings[kSubstringStrictSetting] = 1;
   EXPECT_EQ(ErrorOf(kSubstr, {Text("abcdef"), Int(3), Int(10)}), 6);
   EXPECT_EQ(ErrorOf(kSubstr, {Text("abc"), Int(5), Int(2)}), 6);
-  EXPECT_EQ(Str(kSubstr, {Text("abcdef"), Int(3), Int(4)}), "cdef");  // ends at the end exactly
-  EXPECT_EQ(Str(kSubstr, {Text("abcdef"), Int(3)}), "cdef");
+  EXPECT_EQ(TextOf(kSubstr, {Text("abcdef"), Int(3), Int(4)}), "cdef");  // ends at the end exactly
+  EXPECT_EQ(TextOf(kSubstr, {Text("abcdef"), Int(3)}), "cdef");
 }
 
 TEST_F(TextFunctionsTest, PartsByCountAndPosition) {
@@ -230,7 +213,7 @@ TEST_F(TextFunctionsTest, RepetitionPaddingAndCentring) {
       {kCenter, {Text("ab"), Int(2046)}, ""},
   };
   ExpectTexts(cases);
-  EXPECT_EQ(Str(kReplicate, {Text("abc"), Int(1000)}).size(), 2043u);
+  EXPECT_EQ(TextOf(kReplicate, {Text("abc"), Int(1000)}).size(), 2043u);
   const ErrorCase errors[] = {
       {kCenter, {Text("ab"), Int(1), Int(2)}, 104},
       {kCenter, {Text("ab"), Int(1), Int(2), Int(3)}, 104},
@@ -276,7 +259,7 @@ TEST_F(TextFunctionsTest, LengthAndSearching) {
       {kIslower, "aB", true},    {kIslower, "Ab", false}, {kIslower, "", false},
   };
   for (const auto& t : tests)
-    EXPECT_EQ(Logical(t.function, {Text(t.text)}), t.want) << t.function << " " << t.text;
+    EXPECT_EQ(LogicalOf(t.function, {Text(t.text)}), t.want) << t.function << " " << t.text;
 }
 
 TEST_F(TextFunctionsTest, Soundex) {
@@ -291,7 +274,7 @@ TEST_F(TextFunctionsTest, Soundex) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Soundex(c.text), c.code) << c.text;
-    EXPECT_EQ(Str(kSoundex, {Text(c.text)}), c.code) << c.text;
+    EXPECT_EQ(TextOf(kSoundex, {Text(c.text)}), c.code) << c.text;
   }
 }
 
@@ -330,7 +313,7 @@ TEST_F(TextFunctionsTest, ExtractEscAndDescend) {
       {kDescend, {Text("\x01")}, "\xfe"},
   };
   ExpectTexts(cases);
-  EXPECT_EQ(Str(kDescend, {Text(Str(kDescend, {Text("Zz 9")}))}), "Zz 9");
+  EXPECT_EQ(TextOf(kDescend, {Text(TextOf(kDescend, {Text("Zz 9")}))}), "Zz 9");
 }
 
 TEST_F(TextFunctionsTest, Strtran) {
@@ -370,7 +353,7 @@ TEST_F(TextFunctionsTest, Like) {
       {"", "", true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Logical(kLike, {Text(c.pattern), Text(c.text)}), c.want)
+    EXPECT_EQ(LogicalOf(kLike, {Text(c.pattern), Text(c.text)}), c.want)
         << c.pattern << " ~ " << c.text;
 }
 
@@ -405,7 +388,7 @@ TEST_F(TextFunctionsTest, MemoLinesAndTheirCount) {
       {kMlcount, {Memo(Repeat('m', 5000)), Int(3000)}, 3},  // widths above 2046 are 2046
   };
   ExpectNumbers(counts);
-  EXPECT_EQ(Str(kMemoline, {Memo(Repeat('m', 5000)), Int(3000), Int(3)}), Repeat('m', 908));
+  EXPECT_EQ(TextOf(kMemoline, {Memo(Repeat('m', 5000)), Int(3000), Int(3)}), Repeat('m', 908));
 }
 
 // Whatever the text and the width, MLCOUNT counts the lines MEMOLINE gives,
@@ -444,7 +427,7 @@ TEST_F(TextFunctionsTest, TokensForward) {
     const char* token;
   } steps[] = {{1, 3, "ab"}, {3, 6, "cd"}, {6, 7, ""}, {7, 10, "ef"}};
   for (const auto& s : steps) {
-    EXPECT_EQ(Number(kGettoken, {Name("S"), Text(","), Name("T"), Int(s.position), Log(false)}),
+    EXPECT_EQ(NumberOf(kGettoken, {Name("S"), Text(","), Name("T"), Int(s.position), Log(false)}),
               s.next)
         << s.position;
     EXPECT_EQ(token.text, s.token) << s.position;
@@ -461,7 +444,7 @@ TEST_F(TextFunctionsTest, TokensBackward) {
     const char* token;
   } steps[] = {{0, 7, "ef"}, {7, 6, ""}, {6, 3, "cd"}, {3, 0, "ab"}};
   for (const auto& s : steps) {
-    EXPECT_EQ(Number(kBacktoken, {Name("S"), Text(","), Name("T"), Int(s.position), Log(false)}),
+    EXPECT_EQ(NumberOf(kBacktoken, {Name("S"), Text(","), Name("T"), Int(s.position), Log(false)}),
               s.next)
         << s.position;
     EXPECT_EQ(token.text, s.token) << s.position;
@@ -474,7 +457,7 @@ TEST_F(TextFunctionsTest, TokenEdges) {
   Variable("L", Text("abcdefg"));
   FieldEntry& token = Variable("T", Text("old"));
   auto get = [&](int function, const char* source, int position, bool skip) {
-    return Number(function, {Name(source), Text(","), Name("T"), Int(position), Log(skip)});
+    return NumberOf(function, {Name(source), Text(","), Name("T"), Int(position), Log(skip)});
   };
   EXPECT_EQ(get(kGettoken, "S", 1, false), 2);  // a delimiter first: the next position
   EXPECT_EQ(token.text, "");
@@ -511,7 +494,7 @@ TEST_F(TextFunctionsTest, LongBackwardTokensStayReversed) {
     std::string text = Repeat('a', length - 50) + Repeat('b', 50);
     std::string source = std::string("S").append(std::to_string(length));
     Variable(source, Text(text));
-    EXPECT_EQ(Number(kBacktoken, {Name(source), Text(","), Name("T"), Int(0), Log(false)}), 0);
+    EXPECT_EQ(NumberOf(kBacktoken, {Name(source), Text(","), Name("T"), Int(0), Log(false)}), 0);
     std::string reversed(text.rbegin(), text.rend());
     EXPECT_EQ(token.text, length <= 200 ? text : reversed) << length;
   }
@@ -545,9 +528,9 @@ TEST_F(TextFunctionsTest, BuiltTextsStopAt2046Characters) {
     EXPECT_EQ(v.tag, Tag::kCharacter) << c.function;
     EXPECT_LE(v.text.size(), 2046u) << c.function;
   }
-  EXPECT_EQ(Str(kMemotran, {memo, Text(";"), Text(" ")}), big.substr(0, 2046));
-  EXPECT_EQ(Str(kStrtran, {memo, Text("a"), Text("bb")}), Repeat('b', 2046));
-  EXPECT_EQ(Str(kRtrim, {memo}), Repeat('a', 2046));
+  EXPECT_EQ(TextOf(kMemotran, {memo, Text(";"), Text(" ")}), big.substr(0, 2046));
+  EXPECT_EQ(TextOf(kStrtran, {memo, Text("a"), Text("bb")}), Repeat('b', 2046));
+  EXPECT_EQ(TextOf(kRtrim, {memo}), Repeat('a', 2046));
 }
 
 TEST_F(TextFunctionsTest, TextArgumentsMustBeTexts) {
