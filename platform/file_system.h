@@ -72,6 +72,9 @@ class FileSystem {
   // The names in a directory, without "." and "..", in no particular order.
   virtual Result<std::vector<std::string>> ListDirectory(const std::string& path) = 0;
   virtual Status CreateDirectory(const std::string& path) = 0;
+  // The bytes that can still be written on the volume that holds `path` (a
+  // file or a directory), as the host grants them to this program.
+  virtual Result<std::int64_t> FreeSpace(const std::string& path) = 0;
 };
 
 }  // namespace kr::platform

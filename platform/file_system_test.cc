@@ -159,6 +159,16 @@ TEST_P(FileSystemTest, OpenHandleOutlivesDelete) {
   EXPECT_EQ(std::string(buf, 4), "kept");
 }
 
+TEST_P(FileSystemTest, FreeSpaceOfFilesAndDirectoriesOnly) {
+  Put(P("a"), "x");
+  for (const std::string& path : {dir_, P("a")}) {
+    Result<std::int64_t> space = fs_->FreeSpace(path);
+    ASSERT_TRUE(space.ok()) << path;
+    EXPECT_GT(space.value(), 0) << path;
+  }
+  EXPECT_EQ(fs_->FreeSpace(P("missing")).status().code(), 79);
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, FileSystemTest, testing::Values(Kind::kMemory, Kind::kPosix),
                          [](const auto& info) {
                            return info.param == Kind::kMemory ? "Memory" : "Posix";
@@ -220,6 +230,27 @@ TEST(FaultyFileSystemTest, FailedSyncAndReplaceChangeNothing) {
   EXPECT_TRUE(fs.Replace("/a", "/b").ok());
   EXPECT_EQ(mem.ReadFile("/b"), "new");
   EXPECT_EQ(fs.calls(FaultyFileSystem::Op::kReplace), 2);
+}
+
+TEST(MemoryFileSystemTest, FreeSpaceIsTheFigureSet) {
+  MemoryFileSystem fs;
+  EXPECT_EQ(fs.FreeSpace("/").value(), MemoryFileSystem::kDefaultFreeSpace);
+  fs.set_free_space(12345);
+  EXPECT_EQ(fs.FreeSpace("/").value(), 12345);
+}
+
+TEST(FaultyFileSystemTest, ListingsAndFreeSpaceFailOnDemand) {
+  MemoryFileSystem mem;
+  ASSERT_TRUE(mem.WriteFile("/a", "x").ok());
+  FaultyFileSystem fs(mem);
+  fs.FailNth(FaultyFileSystem::Op::kList, 1, EIO);
+  EXPECT_EQ(fs.ListDirectory("/").status().code(), 10);
+  EXPECT_EQ(fs.ListDirectory("/").value(), (std::vector<std::string>{"a"}));
+  fs.FailNth(FaultyFileSystem::Op::kFreeSpace, 2, EACCES);
+  EXPECT_TRUE(fs.FreeSpace("/").ok());
+  EXPECT_EQ(fs.FreeSpace("/").status().code(), 29);
+  EXPECT_TRUE(fs.FreeSpace("/a").ok());
+  EXPECT_EQ(fs.calls(FaultyFileSystem::Op::kFreeSpace), 3);
 }
 
 TEST(FaultyFileSystemTest, ShortWriteIsAFullDisk) {

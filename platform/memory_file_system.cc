@@ -164,6 +164,12 @@ std::string MemoryFileSystem::ReadFile(const std::string& path) const {
   return it == files_.end() ? std::string() : *it->second;
 }
 
+Result<std::int64_t> MemoryFileSystem::FreeSpace(const std::string& path) {
+  if (!IsDirectory(path) && files_.count(path) == 0)
+    return ErrorFromErrno("statvfs " + path, ENOENT);
+  return free_space_;
+}
+
 void MemoryFileSystem::SetBusy(const std::string& path, bool busy) {
   if (busy) {
     busy_.insert(path);
@@ -287,6 +293,16 @@ Status FaultyFileSystem::Rename(const std::string& from, const std::string& to) 
 Status FaultyFileSystem::Replace(const std::string& from, const std::string& to) {
   if (int e = plan_->Count(Op::kReplace)) return ErrorFromErrno("replace (injected) " + to, e);
   return base_.Replace(from, to);
+}
+
+Result<std::vector<std::string>> FaultyFileSystem::ListDirectory(const std::string& path) {
+  if (int e = plan_->Count(Op::kList)) return ErrorFromErrno("list (injected) " + path, e);
+  return base_.ListDirectory(path);
+}
+
+Result<std::int64_t> FaultyFileSystem::FreeSpace(const std::string& path) {
+  if (int e = plan_->Count(Op::kFreeSpace)) return ErrorFromErrno("statvfs (injected) " + path, e);
+  return base_.FreeSpace(path);
 }
 
 }  // namespace kr::platform

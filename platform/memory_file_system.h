@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -36,6 +37,11 @@ class MemoryFileSystem : public FileSystem {
   bool DirectoryExists(const std::string& path) override;
   Result<std::vector<std::string>> ListDirectory(const std::string& path) override;
   Status CreateDirectory(const std::string& path) override;
+  // The figure set_free_space gave (kDefaultFreeSpace at first) for any path
+  // that exists; not found (79) for one that does not.
+  Result<std::int64_t> FreeSpace(const std::string& path) override;
+
+  static constexpr std::int64_t kDefaultFreeSpace = std::int64_t{1} << 30;
 
   // Test helpers. WriteFile creates or replaces a file (its directory must
   // exist); ReadFile gives a file's bytes, or "" for a missing one.
@@ -46,6 +52,9 @@ class MemoryFileSystem : public FileSystem {
   int open_files() const { return *open_files_; }
   // A busy file refuses to open, as if another program held a lock on it.
   void SetBusy(const std::string& path, bool busy);
+  // What FreeSpace reports from now on; it is a figure only: writes are not
+  // limited by it.
+  void set_free_space(std::int64_t bytes) { free_space_ = bytes; }
 
  private:
   using Data = std::shared_ptr<std::string>;
@@ -57,6 +66,7 @@ class MemoryFileSystem : public FileSystem {
   std::set<std::string> busy_;
   std::shared_ptr<int> open_files_;  // shared with the open files, which may outlive us
   int max_open_files_ = 1 << 30;
+  std::int64_t free_space_ = kDefaultFreeSpace;
 };
 
 // Forwards every call to another file system, except the calls it was told to
@@ -65,7 +75,8 @@ class MemoryFileSystem : public FileSystem {
 class FaultyFileSystem : public FileSystem {
  public:
   enum class Op {
-    kOpen, kCreate, kRead, kWrite, kSize, kClose, kDelete, kRename, kSync, kReplace, kCount
+    kOpen, kCreate, kRead, kWrite, kSize, kClose, kDelete, kRename, kSync, kReplace, kList,
+    kFreeSpace, kCount
   };
 
   // REQUIRES: `base` outlives this wrapper and every file opened through it.
@@ -87,10 +98,9 @@ class FaultyFileSystem : public FileSystem {
   Status Replace(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& path) override { return base_.Exists(path); }
   bool DirectoryExists(const std::string& path) override { return base_.DirectoryExists(path); }
-  Result<std::vector<std::string>> ListDirectory(const std::string& path) override {
-    return base_.ListDirectory(path);
-  }
+  Result<std::vector<std::string>> ListDirectory(const std::string& path) override;
   Status CreateDirectory(const std::string& path) override { return base_.CreateDirectory(path); }
+  Result<std::int64_t> FreeSpace(const std::string& path) override;
 
  private:
   FileSystem& base_;

@@ -2,11 +2,14 @@
 #include "platform/posix_file_system.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "platform/file_error.h"
@@ -171,6 +174,14 @@ Result<std::vector<std::string>> PosixFileSystem::ListDirectory(const std::strin
 Status PosixFileSystem::CreateDirectory(const std::string& path) {
   if (::mkdir(path.c_str(), 0777) != 0) return ErrorFromErrno("mkdir " + path, errno);
   return Status::Ok();
+}
+
+Result<std::int64_t> PosixFileSystem::FreeSpace(const std::string& path) {
+  struct statvfs st;
+  if (::statvfs(path.c_str(), &st) != 0) return ErrorFromErrno("statvfs " + path, errno);
+  const auto bytes = static_cast<unsigned long long>(st.f_bavail) * st.f_frsize;
+  constexpr auto kMax = static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max());
+  return static_cast<std::int64_t>(bytes > kMax ? kMax : bytes);
 }
 
 }  // namespace kr::platform

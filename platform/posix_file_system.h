@@ -23,6 +23,8 @@ class PosixFileSystem : public FileSystem {
   bool DirectoryExists(const std::string& path) override;
   Result<std::vector<std::string>> ListDirectory(const std::string& path) override;
   Status CreateDirectory(const std::string& path) override;
+  // statvfs: the blocks available to unprivileged programs.
+  Result<std::int64_t> FreeSpace(const std::string& path) override;
 };
 
 }  // namespace kr::platform

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "base/error_code.h"
-#include "platform/posix_file_system.h"
 
 namespace kr::platform {
 namespace {
@@ -103,13 +102,6 @@ std::string ProfilePath() {
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home == '\0') return "";
   return std::string(home) + "/.config/korvel/win.ini";
-}
-
-Result<Profile> LoadHostProfile() {
-  std::string path = ProfilePath();
-  if (path.empty()) return Profile();
-  PosixFileSystem host;
-  return LoadProfile(host, path);
 }
 
 }  // namespace kr::platform

@@ -57,10 +57,6 @@ Result<Profile> LoadProfile(FileSystem& fs, const std::string& path);
 // else $HOME/.config/korvel/win.ini; "" when neither variable is set.
 std::string ProfilePath();
 
-// The host's profile, read through the host's own files at ProfilePath().
-// An unset path gives an empty profile.
-Result<Profile> LoadHostProfile();
-
 }  // namespace kr::platform
 
 #endif  // KR_PLATFORM_PROFILE_H_

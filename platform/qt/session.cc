@@ -1,0 +1,115 @@
+// Start-up of Qt: the platform plugin, the message handler and the fonts.
+#include "platform/qt/session.h"
+
+#include <dlfcn.h>
+
+#include <QtCore/QFile>
+#include <QtGui/QFontDatabase>
+#include <QtGui/QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "base/error_code.h"
+
+namespace kr::qt {
+namespace {
+
+// Headless runs keep standard error for the system's own messages: Qt's
+// notes and warnings (a missing runtime directory, an unsupported window
+// hint) are dropped; its critical and fatal messages still show.
+void QuietHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg) return;
+  std::fprintf(stderr, "qt: %s\n", message.toLocal8Bit().constData());
+}
+
+// Replaces fontconfig's configuration by one that knows only our font files
+// and has no rules, so that neither the machine's nor the user's settings
+// (autohinting, emboldening, other faces) change a glyph. Qt reads fonts
+// through fontconfig, which Qt Gui has loaded already; its functions are
+// looked up by name, so the build needs no fontconfig headers. Returns false
+// when fontconfig is not there (Qt then reads the files we add).
+bool PinFontconfig(const std::string& dir) {
+  void* lib = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD);
+  if (lib == nullptr) return false;
+  using Create = void* (*)();
+  using AddFile = int (*)(void*, const unsigned char*);
+  using SetCurrent = int (*)(void*);
+  using Destroy = void (*)(void*);
+  auto create = reinterpret_cast<Create>(dlsym(lib, "FcConfigCreate"));
+  auto add = reinterpret_cast<AddFile>(dlsym(lib, "FcConfigAppFontAddFile"));
+  auto set_current = reinterpret_cast<SetCurrent>(dlsym(lib, "FcConfigSetCurrent"));
+  auto destroy = reinterpret_cast<Destroy>(dlsym(lib, "FcConfigDestroy"));
+  bool ok = create != nullptr && add != nullptr && set_current != nullptr;
+  if (ok) {
+    void* config = create();
+    for (const std::string& file : FontFiles()) {
+      const std::string path = dir + "/" + file;
+      ok = ok && add(config, reinterpret_cast<const unsigned char*>(path.c_str())) != 0;
+    }
+    // Fontconfig takes its own reference to the current configuration.
+    ok = ok && set_current(config) != 0;
+    if (destroy != nullptr) destroy(config);
+  }
+  dlclose(lib);
+  return ok;
+}
+
+}  // namespace
+
+const std::vector<std::string>& FontFiles() {
+  static const std::vector<std::string> files = {
+      "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSans.ttf",
+      "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf",        "DejaVuSerif-Bold.ttf",
+  };
+  return files;
+}
+
+Result<std::unique_ptr<Session>> Session::Start(const SessionOptions& options) {
+  for (const std::string& file : FontFiles()) {
+    const std::string path = options.font_dir + "/" + file;
+    if (!QFile::exists(QString::fromStdString(path))) {
+      return Status::Error(err::kFileNotFound, path + " (install fonts-dejavu-core)");
+    }
+  }
+  if (QCoreApplication::instance() != nullptr) {
+    return Status::Error(err::kNotAvailable, "a Qt session is running already");
+  }
+  if (!options.headless && options.platform.empty() && std::getenv("DISPLAY") == nullptr &&
+      std::getenv("WAYLAND_DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr) {
+    return Status::Error(err::kNotAvailable, "no display (run with --headless, or -platform vnc)");
+  }
+  std::unique_ptr<Session> s(new Session(options));
+  s->args_.push_back(options.app_name);
+  if (options.headless || !options.platform.empty()) {
+    s->args_.push_back("-platform");
+    s->args_.push_back(options.headless ? "offscreen" : options.platform);
+  }
+  for (std::string& a : s->args_) s->argv_.push_back(a.data());
+  s->argv_.push_back(nullptr);
+  s->argc_ = static_cast<int>(s->args_.size());
+  if (options.headless) qInstallMessageHandler(QuietHandler);
+  // FreeType reads its hinting engine's settings from here when Qt first
+  // loads a font; the defaults are the same on every machine.
+  unsetenv("FREETYPE_PROPERTIES");
+  const bool pinned = PinFontconfig(options.font_dir);
+  s->app_ = std::make_unique<QGuiApplication>(s->argc_, s->argv_.data());
+  if (!pinned) {
+    for (const std::string& file : FontFiles()) {
+      const QString path = QString::fromStdString(options.font_dir + "/" + file);
+      if (QFontDatabase::addApplicationFont(path) < 0) {
+        return Status::Error(err::kFileNotFound, options.font_dir + "/" + file);
+      }
+    }
+  }
+  return s;
+}
+
+Session::Session(const SessionOptions& options) : options_(options) {}
+
+Session::~Session() {
+  app_.reset();
+  if (options_.headless) qInstallMessageHandler(nullptr);
+}
+
+}  // namespace kr::qt
+
