@@ -162,6 +162,23 @@ void Console::set_first_visible_column(int column) {
   first_visible_column_ = column;
 }
 
+void Console::SetVisibleSize(int rows, int columns) {
+  visible_rows_ = std::clamp(rows, 0, buffer_rows_);
+  visible_columns_ = std::clamp(columns, 0, buffer_columns_);
+  first_visible_column_ = std::min(first_visible_column_, buffer_columns_ - visible_columns_);
+}
+
+void Console::Reset(int rows, int columns, int visible_rows, int visible_columns) {
+  visible_rows_ = std::max(visible_rows, 0);
+  visible_columns_ = std::max(visible_columns, 0);
+  buffer_rows_ = std::max({rows, visible_rows_, 1});
+  buffer_columns_ = std::max({columns, visible_columns_, 1});
+  cells_.assign(static_cast<std::size_t>(buffer_rows_ + 1) * buffer_columns_, Cell{});
+  cursor_row_ = 0;
+  cursor_column_ = 0;
+  first_visible_column_ = 0;
+}
+
 Cell Console::cell(int row, int column) const {
   assert(row >= 0 && row < buffer_rows_ && column >= 0 && column < buffer_columns_);
   return RowCells(row)[column];

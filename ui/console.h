@@ -128,6 +128,17 @@ class Console {
   // REQUIRES: 0 <= column and column + visible columns <= buffer columns.
   void set_first_visible_column(int column);
 
+  // The grid the client area shows, limited to the store (negative sizes
+  // count as 0). The first visible column moves left when the wider grid
+  // would pass the last store column.
+  void SetVisibleSize(int rows, int columns);
+
+  // A new, empty store of max(rows, visible, 1) x max(columns, visible, 1)
+  // cells for a changed cell size: the cursor and the first visible column
+  // go to 0; flags, window colour, selected attribute, output switch, view
+  // and tap stay.
+  void Reset(int rows, int columns, int visible_rows, int visible_columns);
+
   // Console output switch. The interpreter owns the setting and pushes it
   // into the consoles it writes to; on by default.
   void set_output_enabled(bool enabled) { output_enabled_ = enabled; }

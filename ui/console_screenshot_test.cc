@@ -1,0 +1,137 @@
+// A console screen rendered offscreen by the Qt host and compared pixel for
+// pixel with the reference picture in testdata/. Setting
+// KR_UPDATE_SCREENSHOTS writes the reference again from this run.
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <QtGui/QImage>
+#include <gtest/gtest.h>
+
+#include "platform/qt/canvas.h"
+#include "platform/qt/qt_host.h"
+#include "platform/ws/window_system.h"
+#include "ui/console_window.h"
+
+namespace kr::ui {
+namespace {
+
+QImage ToQImage(const ws::RgbImage& image) {
+  QImage q(image.width, image.height, QImage::Format_RGB32);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const ws::Color c = image.at(x, y);
+      q.setPixel(x, y, qRgb(c.r, c.g, c.b));
+    }
+  }
+  return q;
+}
+
+class ConsoleScreenshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qt::HostOptions options;
+    options.session.headless = true;
+    options.show_window = false;
+    options.watch_sigterm = false;
+    auto host = qt::QtHost::Start(options, clock_);
+    ASSERT_TRUE(host.ok()) << host.status().ToString();
+    host_ = std::move(host.value());
+    const CellMetrics m =
+        CellMetricsFor(host_->fonts().Metrics(ws::Font::Stock(ws::StockFont::kSystemFixed)), 0);
+    metrics_ = m;
+    ws_ = std::make_unique<ws::WindowSystem>(
+        *host_, clock_,
+        ws::WindowSystemOptions{
+            .desktop = {4 + kColumns * m.char_width, 4 + kRows * m.line_height}});
+    screen_ = std::make_unique<Screen>(*ws_);
+  }
+
+  static constexpr int kColumns = 40;
+  static constexpr int kRows = 10;
+  ws::FakeTickClock clock_;
+  std::unique_ptr<qt::QtHost> host_;
+  std::unique_ptr<ws::WindowSystem> ws_;
+  std::unique_ptr<Screen> screen_;
+  CellMetrics metrics_;
+};
+
+TEST_F(ConsoleScreenshotTest, AScreenWithColoursABoxAMessageAndTheCaretMatchesItsReference) {
+  ASSERT_TRUE(screen_->RegisterConsoleClass("krMainW"));
+  screen_->attributes().standard = 0x1F;
+  ws::CreateParams p;
+  p.class_name = "krMainW";
+  p.style = ws::ws_style::kPopup | ws::ws_style::kVisible;
+  p.rect = {0, 0, ws_->desktop_size().width, ws_->desktop_size().height};
+  const ws::WindowId w = ws_->CreateWindow(p);
+  ConsoleWindow* c = ConsoleWindow::Create(*screen_, w, {});
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(screen_->SetCurrentOutput(w));
+  Console& con = c->console();
+  con.ClearWindow(0x1F);
+  con.WriteAt(0, 1, "Colours", 0x1E);
+  for (int i = 0; i < 16; ++i) {
+    const char text[] = {static_cast<char>("0123456789ABCDEF"[i]), 0};
+    con.WriteAt(1, 1 + 2 * i, text, static_cast<std::uint8_t>(i * 16 + (15 - i)));
+    con.WriteAt(1, 2 + 2 * i, "#", static_cast<std::uint8_t>(i));
+  }
+  con.WriteAt(3, 3, "Customer: ", 0x1F);
+  con.WriteAt(3, 13, "ACME Ltd. \xC4\xE9", 0x70);
+  ScreenObject box;
+  box.type = object::kBox;
+  box.count = 2;
+  box.attribute = 0x1E;
+  box.left = 4 + 2 * metrics_.char_width;
+  box.top = 4 + 3 * metrics_.line_height - 6;
+  box.right = 4 + 27 * metrics_.char_width;
+  box.bottom = 4 + 4 * metrics_.line_height + 6;
+  c->AddObject(box);
+  con.WriteAt(5, 1, "> ", 0x1F);
+  // Painting again from the store and the objects gives the very pixels
+  // that writing drew.
+  auto* canvas = dynamic_cast<qt::QtCanvas*>(ws_->WindowCanvas(w));
+  ASSERT_NE(canvas, nullptr);
+  const QImage written = canvas->image().copy();
+  ws_->Invalidate(w);
+  ws_->UpdateWindow(w);
+  EXPECT_TRUE(canvas->image() == written) << "a repaint changed the screen";
+
+  screen_->message().set_row(kMessageOnLastRow);
+  screen_->ShowMessage("Press any key", 0x4E);
+  ws_->SetFocus(w);
+  screen_->set_caret_wanted(true);
+  screen_->ShowCaret();
+  ws_->Present();
+
+  const QImage got = ToQImage(host_->DesktopImage());
+  // The margins keep the window colour; the grid starts at 4,4.
+  EXPECT_EQ(got.pixel(1, 1), qRgb(0, 0, 128));
+  EXPECT_EQ(got.pixel(4 + 1 * metrics_.char_width, 4 + metrics_.line_height + 1), qRgb(0, 0, 0))
+      << "the background of the first colour cell";
+  EXPECT_EQ(got.pixel(4 + 31 * metrics_.char_width, 4 + metrics_.line_height + 1),
+            qRgb(255, 255, 255))
+      << "the background of the last colour cell";
+
+  const std::string reference = std::string(KR_UI_TESTDATA) + "/console_screen.png";
+  if (std::getenv("KR_UPDATE_SCREENSHOTS") != nullptr) {
+    ASSERT_TRUE(got.save(QString::fromStdString(reference)));
+  }
+  QImage want(QString::fromStdString(reference));
+  ASSERT_FALSE(want.isNull()) << "no reference picture at " << reference;
+  want = want.convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(want.size(), got.size());
+  int differing = 0;
+  for (int y = 0; y < got.height(); ++y) {
+    for (int x = 0; x < got.width(); ++x) {
+      if ((got.pixel(x, y) & 0xFFFFFF) != (want.pixel(x, y) & 0xFFFFFF)) ++differing;
+    }
+  }
+  if (differing != 0) {
+    const std::string actual = ::testing::TempDir() + "console_screen_actual.png";
+    got.save(QString::fromStdString(actual));
+    ADD_FAILURE() << differing << " pixels differ; this run's picture is " << actual;
+  }
+}
+
+}  // namespace
+}  // namespace kr::ui
