@@ -25,12 +25,6 @@ void EvalStack::Truncate(int depth) {
 
 
 
-void EvalStack::PushText(Tag tag, std::string_view s) {
-  // The source may be the text of the very slot being reused (a value popped
-  // just before); std::string::assign copes with such overlap.
-  PushSlot(tag).text.assign(s.data(), s.size());
-}
-
 void EvalStack::PushWord(Tag tag, std::int16_t w) { PushSlot(tag).word = w; }
 
 void EvalStack::PushBlock(const std::uint16_t* block) { PushSlot(Tag::kExpression).block = block; }
@@ -112,5 +106,7 @@ bool TextAsNumber(std::string_view text, int date_style, double* out) {
   *out = TextToNumber(text);
   return true;
 }
+
+void EvalStack::AssignText(std::string& text, std::string_view s) { text.assign(s.data(), s.size()); }
 
 }  // namespace kr

@@ -75,7 +75,12 @@ class EvalStack {
     if (expr_type == -1) expr_type = 8;
   }
   void PushString(std::string_view s) { PushText(Tag::kCharacter, s); }
-  void PushText(Tag tag, std::string_view s);  // Character, Memo or Name
+  // Character, Memo or Name. Inline: every text fetch and result pushes one.
+  void PushText(Tag tag, std::string_view s) { AssignText(PushSlot(tag).text, s); }
+  // Copies s into the slot's text. Out of line: the source may be the text of
+  // the very slot being reused (a value popped just before), which assign
+  // copes with, but GCC 12 then warns of an overlap when it is inlined.
+  static void AssignText(std::string& text, std::string_view s);
   void PushWord(Tag tag, std::int16_t w);      // Ref, Marker and the other word tags
   void PushBlock(const std::uint16_t* block);
   void PushPointer(Tag tag, void* p);

@@ -46,27 +46,49 @@ std::string PrintExponent(double value, int width, int precision) {
   return PadField(std::move(text), width);
 }
 
+// Longest precision printed in a buffer on the stack; beyond it the buffer
+// comes from the heap.
+constexpr int kStackPrecision = 64;
+
+// Digits of a whole number below 2^53 and the zeros after the point, appended
+// to `out`. REQUIRES: magnitude is such a whole number, precision >= 0.
+void AppendWhole(std::string& out, double magnitude, int precision) {
+  char digits[24];
+  const std::to_chars_result r =
+      std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(magnitude));
+  out.append(digits, r.ptr);
+  if (precision > 0) {
+    out.push_back('.');
+    out.append(static_cast<std::size_t>(precision), '0');
+  }
+}
+
+bool IsSmallWhole(double magnitude) {
+  return magnitude < 9007199254740992.0 && magnitude == std::trunc(magnitude);
+}
+
 // The exact decimal text of |value| (finite) with `precision` >= 0 places,
 // rounded to nearest with ties to even, as printf rounds.
 std::string PrintMagnitude(double value, int precision) {
   // A whole number below 2^53 is its integer's digits and the zeros after
   // the point: the common case (counters, codes) without the long buffer.
   const double magnitude = std::fabs(value);
-  if (magnitude < 9007199254740992.0 && magnitude == std::trunc(magnitude) && precision <= 40) {
-    char digits[24];
-    const std::to_chars_result r =
-        std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(magnitude));
-    std::string text(digits, r.ptr);
-    if (precision > 0) {
-      text.push_back('.');
-      text.append(static_cast<std::size_t>(precision), '0');
-    }
+  std::string text;
+  if (IsSmallWhole(magnitude) && precision <= 40) {
+    AppendWhole(text, magnitude, precision);
     return text;
   }
-  std::string text(static_cast<std::size_t>(kMaxDoubleChars + precision), '\0');
-  const std::to_chars_result r =
-      std::to_chars(text.data(), text.data() + text.size(), std::fabs(value),
-                    std::chars_format::fixed, precision);
+  if (precision <= kStackPrecision) {
+    char buffer[kMaxDoubleChars + kStackPrecision];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                                 std::chars_format::fixed, precision);
+    // The buffer holds the longest text of that precision, so r.ec is never set.
+    if (r.ec == std::errc()) text.assign(buffer, r.ptr);
+    return text;
+  }
+  text.assign(static_cast<std::size_t>(kMaxDoubleChars + precision), '\0');
+  const std::to_chars_result r = std::to_chars(text.data(), text.data() + text.size(), magnitude,
+                                               std::chars_format::fixed, precision);
   text.resize(r.ec == std::errc() ? static_cast<std::size_t>(r.ptr - text.data()) : 0);
   return text;
 }
@@ -114,7 +136,8 @@ std::string RoundToTens(double value, int places) {
   return digits.find_first_not_of('0') == std::string::npos ? "0" : digits;
 }
 
-std::string Asterisks(int width) { return std::string(width > 0 ? width : 0, '*'); }
+// The characters of a field of `width`: none for a negative one.
+std::size_t FieldSize(int width) { return width > 0 ? static_cast<std::size_t>(width) : 0; }
 
 // Free format (FormatNumber with decimals < 0), before the asterisk rule.
 std::string FreeFormat(double value, int width, int decimals_setting) {
@@ -135,7 +158,8 @@ std::string RoundedText(double value, int decimals) {
   std::string text;
   if (decimals < 0) {
     text = RoundToTens(value, decimals < -kMaxDoubleChars ? kMaxDoubleChars + 1 : -decimals);
-  } else if (decimals < kMaxExactDecimals && FractionBits(value) == decimals + 1) {
+  } else if (decimals < kMaxExactDecimals && !IsSmallWhole(std::fabs(value)) &&
+             FractionBits(value) == decimals + 1) {
     // Exactly halfway: the exact text ends in the 5 one place further.
     text = PrintMagnitude(value, decimals + 1);
     text.pop_back();
@@ -148,19 +172,74 @@ std::string RoundedText(double value, int decimals) {
   return value < 0 && !zero ? "-" + text : text;
 }
 
-std::string FormatNumber(double value, int width, int decimals, bool terminate,
-                         int decimals_setting) {
+namespace {
+
+// FormatNumber of a whole number below 2^53 with decimals >= 0 in a field of
+// width >= 0, built straight into `out`: the text RoundedText and the padding
+// give, without their intermediate strings. False, with `out` untouched, for
+// any other number or field.
+bool FormatWholeNumber(std::string& out, double value, int width, int decimals, bool terminate) {
+  const double magnitude = std::fabs(value);
+  if (width < 0 || decimals < 0 || decimals > 40 || !IsSmallWhole(magnitude)) return false;
+  char digits[24];
+  const std::to_chars_result r =
+      std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(magnitude));
+  const auto count = static_cast<std::size_t>(r.ptr - digits);
+  // A whole number shows a digit other than 0 unless it is 0, which carries
+  // no sign (and -0 was made 0 before).
+  const bool negative = value < 0;
+  const std::size_t length =
+      (negative ? 1 : 0) + count + (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0);
+  const auto field = static_cast<std::size_t>(width);
+  const std::size_t n = std::max(length, field);
+  if (n > field + static_cast<std::size_t>(decimals) + 1) {
+    out.assign(field, '*');
+    return true;
+  }
+  out.assign(n - length, ' ');
+  if (negative) out.push_back('-');
+  out.append(digits, count);
+  if (decimals > 0) {
+    out.push_back('.');
+    out.append(static_cast<std::size_t>(decimals), '0');
+  }
+  const std::size_t keep = field + (terminate ? 1 : 0);
+  if (out.size() > keep) out.resize(keep);
+  return true;
+}
+
+}  // namespace
+
+void FormatNumberTo(std::string& out, double value, int width, int decimals, bool terminate,
+                    int decimals_setting) {
   const std::int64_t w = width;
-  if (w + decimals >= kNumberTextLimit) return kTooLong;
+  if (w + decimals >= kNumberTextLimit) {
+    out.assign(kTooLong);
+    return;
+  }
   // Not a number the field can show; printf would write "nan" or "inf".
-  if (!std::isfinite(value)) return Asterisks(width);
+  if (!std::isfinite(value)) {
+    out.assign(FieldSize(width), '*');
+    return;
+  }
   if (value == 0.0) value = 0.0;  // -0 prints as 0
+  if (FormatWholeNumber(out, value, width, decimals, terminate)) return;
   std::string text = decimals < 0 ? FreeFormat(value, width, decimals_setting)
                                   : PadField(RoundedText(value, decimals), width);
   const std::int64_t n = static_cast<std::int64_t>(text.size());
-  if (n > w + decimals + 1) return Asterisks(width);
+  if (n > w + decimals + 1) {
+    out.assign(FieldSize(width), '*');
+    return;
+  }
   const std::int64_t keep = w + (terminate ? 1 : 0);
   if (n > keep) text.resize(keep > 0 ? static_cast<std::size_t>(keep) : 0);
+  out = std::move(text);
+}
+
+std::string FormatNumber(double value, int width, int decimals, bool terminate,
+                         int decimals_setting) {
+  std::string text;
+  FormatNumberTo(text, value, width, decimals, terminate, decimals_setting);
   return text;
 }
 

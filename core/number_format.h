@@ -35,6 +35,10 @@ inline constexpr char kTooLong[] = "Too Long";
 // REQUIRES: width and decimals within the 16-bit range that values carry.
 std::string FormatNumber(double value, int width, int decimals, bool terminate,
                          int decimals_setting);
+// FormatNumber into `out`, whose storage is reused: a whole number of a
+// usual field is built there with no allocation once `out` has the room.
+void FormatNumberTo(std::string& out, double value, int width, int decimals, bool terminate,
+                    int decimals_setting);
 
 // The decimal text of a finite `value` rounded to `decimals` places: printf
 // "%.*f" in the C locale, except that a value exactly halfway between two

@@ -268,3 +268,55 @@ TEST(RoundedTextTest, WholeNumbersGiveTheirExactFixedDigits) {
 
 }  // namespace
 }  // namespace kr
+
+namespace kr {
+namespace {
+
+// The field rule applied to the exact fixed printing of the double: the
+// reference for the direct path that whole numbers take in FormatNumberTo.
+std::string FieldOfExactText(double v, int width, int decimals, bool terminate) {
+  char buf[400];
+  std::to_chars_result r =
+      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  std::string text(buf, r.ptr);
+  if (text.size() < static_cast<std::size_t>(width)) text.insert(0, width - text.size(), ' ');
+  if (text.size() > static_cast<std::size_t>(width + decimals + 1)) return std::string(width, '*');
+  const std::size_t keep = static_cast<std::size_t>(width + (terminate ? 1 : 0));
+  if (text.size() > keep) text.resize(keep);
+  return text;
+}
+
+TEST(FormatNumberTest, WholeNumbersBuiltInPlaceFollowTheFieldRule) {
+  const double values[] = {1,     -1,     7,         -7,        12345,  -12345,
+                           99999, 100000, 1e15,      -1e15,     32767,  -32768,
+                           9007199254740991.0, -9007199254740991.0, 9007199254740992.0};
+  // A string that held a longer text before: its storage is reused.
+  std::string out(100, 'x');
+  for (double v : values) {
+    for (int width : {0, 1, 4, 5, 6, 10, 16, 25}) {
+      for (int decimals : {0, 1, 2, 5}) {
+        for (bool terminate : {true, false}) {
+          FormatNumberTo(out, v, width, decimals, terminate, 2);
+          EXPECT_EQ(out, FieldOfExactText(v, width, decimals, terminate))
+              << v << " width " << width << " decimals " << decimals << " " << terminate;
+          EXPECT_EQ(out, FormatNumber(v, width, decimals, terminate, 2));
+        }
+      }
+    }
+  }
+}
+
+TEST(FormatNumberTest, IntoAStringReplacesWhatItHeld) {
+  std::string out = "previous text that is long";
+  FormatNumberTo(out, 2.5, 6, 1, true, 2);
+  EXPECT_EQ(out, "   2.5");
+  FormatNumberTo(out, kNaN, 4, 0, true, 2);
+  EXPECT_EQ(out, "****");
+  FormatNumberTo(out, 1, 30, 10, true, 2);
+  EXPECT_EQ(out, kTooLong);
+  FormatNumberTo(out, -0.0, 3, 0, true, 2);
+  EXPECT_EQ(out, "  0");
+}
+
+}  // namespace
+}  // namespace kr

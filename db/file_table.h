@@ -69,6 +69,9 @@ class FileTable {
 
   // Drive roots and current directories of the DOS names the table is given.
   platform::DosPaths& paths() { return paths_; }
+  // The file system the table opens its files on, for the queries that
+  // concern no open file (directory listings, free space, whole-file reads).
+  platform::FileSystem& file_system() { return fs_; }
   // Tab stops of ReadLine (default 4; values below 1 count as 1).
   void set_tab_size(int n) { tab_size_ = n < 1 ? 1 : n; }
   // The text the *InDefault forms put in front of names; fewer than two

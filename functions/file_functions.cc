@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -298,11 +297,12 @@ std::vector<std::string> MatchingNames(Machine& m, std::string_view pattern) {
   std::vector<std::string> names;
   Result<std::string> host = m.files.paths().ToHost(dir);
   if (!host.ok()) return names;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(*host, ec)) {
-    if (!entry.is_regular_file(ec)) continue;
-    std::string name = entry.path().filename().string();
-    if (!WildMatch(mask, name)) continue;
+  platform::FileSystem& fs = m.files.file_system();
+  Result<std::vector<std::string>> listed = fs.ListDirectory(*host);
+  if (!listed.ok()) return names;
+  const std::string prefix = host->empty() || host->back() == '/' ? *host : *host + "/";
+  for (std::string& name : *listed) {
+    if (!WildMatch(mask, name) || !fs.Exists(prefix + name)) continue;  // files only
     for (char& c : name) c = UpperAscii(c);
     names.push_back(std::move(name));
   }

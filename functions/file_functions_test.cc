@@ -1,6 +1,5 @@
 #include "functions/file_functions.h"
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,7 +9,6 @@
 #include "functions/function_testing.h"
 #include "memvars/arrays.h"
 #include "memvars/assign.h"
-#include "platform/test_temp_dir.h"
 
 namespace kr::functions {
 namespace {
@@ -248,10 +246,12 @@ TEST_F(FileFunctionsTest, FileAndFilesizeAskByName) {
 }
 
 TEST_F(FileFunctionsTest, AdirCountsAndListsMatchingNames) {
-  platform::TestTempDir dir;
-  ASSERT_FALSE(dir.path().empty());
-  for (const char* name : {"b.txt", "A.TXT", "c.dbf", "notes"}) std::ofstream(dir.path() + "/" + name) << "x";
-  files_.paths().SetDriveRoot('D', dir.path());
+  // Listed through the file table's file system; directories are no files.
+  ASSERT_TRUE(fs_.CreateDirectory("/d").ok());
+  ASSERT_TRUE(fs_.CreateDirectory("/d/SUB.TXT").ok());
+  for (const char* name : {"b.txt", "A.TXT", "c.dbf", "notes"})
+    ASSERT_TRUE(fs_.WriteFile(std::string("/d/") + name, "x").ok());
+  files_.paths().SetDriveRoot('D', "/d");
   EXPECT_EQ(Number(kAdir, {Text("D:\\*.TXT")}), 2);
   EXPECT_EQ(Number(kAdir, {Text("D:*.*")}), 4);
   EXPECT_EQ(Number(kAdir, {Text("D:\\?.DBF")}), 1);
@@ -314,6 +314,14 @@ TEST_F(FileFaultTest, PutsGivesTheBytesActuallyWritten) {
   EXPECT_EQ(Number(kFputs, {Text("whole"), Int(h)}), 7);
   EXPECT_EQ(LastError(), 0);
   EXPECT_EQ(base_.ReadFile("/F.TXT"), "hawhole\r\n");
+}
+
+TEST_F(FileFaultTest, AdirFindsNothingWhenTheListingFails) {
+  ASSERT_TRUE(base_.WriteFile("/A.TXT", "x").ok());
+  EXPECT_EQ(Number(kAdir, {Text("*.TXT")}), 1);
+  faulty_.FailNth(platform::FaultyFileSystem::Op::kList, 1);
+  EXPECT_EQ(Number(kAdir, {Text("*.TXT")}), 0);
+  EXPECT_EQ(Number(kAdir, {Text("*.TXT")}), 1);
 }
 
 TEST_F(FileFaultTest, MemoFunctionsFailCleanly) {

@@ -48,7 +48,8 @@ void Str(Machine& m, const Args& a) {
   if (a.count >= 3) decimals = interp::TakeInteger(m);
   if (a.count >= 2) width = interp::TakeInteger(m);
   const double value = interp::TakeDouble(m);
-  interp::GiveText(m, StrText(value, width, decimals, m.settings[interp::kDecimals]));
+  // Built in the result's own slot: no text is allocated or copied.
+  StrTextTo(interp::GiveTextSlot(m), value, width, decimals, m.settings[interp::kDecimals]);
 }
 
 // VAL(text): the decimal number at the start of the text; 0 when none.
@@ -429,10 +430,21 @@ constexpr interp::FunctionRow kRows[] = {
 
 }  // namespace
 
+void StrTextTo(std::string& out, double value, int width, int decimals, int decimals_setting) {
+  if (width < 1 || width > kStrMaxWidth) {
+    out.assign(1, '0');
+  } else if (value == 0.0) {
+    out.assign(static_cast<std::size_t>(width - 1), ' ');
+    out.push_back('0');
+  } else {
+    FormatNumberTo(out, value, width, decimals, /*terminate=*/true, decimals_setting);
+  }
+}
+
 std::string StrText(double value, int width, int decimals, int decimals_setting) {
-  if (width < 1 || width > kStrMaxWidth) return "0";
-  if (value == 0.0) return std::string(static_cast<std::size_t>(width - 1), ' ') + "0";
-  return FormatNumber(value, width, decimals, /*terminate=*/true, decimals_setting);
+  std::string text;
+  StrTextTo(text, value, width, decimals, decimals_setting);
+  return text;
 }
 
 std::span<const interp::FunctionRow> NumberFunctions() { return kRows; }

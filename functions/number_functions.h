@@ -22,6 +22,8 @@ std::span<const interp::FunctionRow> NumberFunctions();
 // "0" alone for a width outside the range); anything else is FormatNumber with
 // terminate set, so a text one wider than width is kept whole.
 std::string StrText(double value, int width, int decimals, int decimals_setting);
+// StrText into `out`, whose storage is reused.
+void StrTextTo(std::string& out, double value, int width, int decimals, int decimals_setting);
 
 }  // namespace kr::functions
 

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -19,6 +16,7 @@
 #include "functions/file_functions.h"
 #include "interp/machine.h"
 #include "interp/settings.h"
+#include "platform/host_info.h"
 #include "platform/profile.h"
 
 namespace kr::functions {
@@ -37,6 +35,14 @@ std::string UpperAscii(std::string_view s) {
 
 // ---- Environment and profile ----
 
+// The host's profile, read through the file table's file system; no profile
+// path gives an empty profile.
+Result<platform::Profile> ReadProfile(Machine& m) {
+  const std::string path = platform::ProfilePath();
+  if (path.empty()) return platform::Profile();
+  return platform::LoadProfile(m.files.file_system(), path);
+}
+
 // GETENV(text): "section;key" reads the profile, giving "N/A" for an entry it
 // lacks; a text without ';' names a variable of the process environment ("" when
 // unset). Values are cut to 79 characters. A damaged profile raises 43.
@@ -45,10 +51,9 @@ void Getenv(Machine& m, const Args&) {
   std::size_t semicolon = text.find(';');
   std::string value;
   if (semicolon == std::string::npos) {
-    const char* env = std::getenv(text.c_str());
-    if (env != nullptr) value = env;
+    value = platform::EnvironmentVariable(text).value_or("");
   } else {
-    Result<platform::Profile> profile = platform::LoadHostProfile();
+    Result<platform::Profile> profile = ReadProfile(m);
     if (!profile.ok()) m.RaiseWithText(profile.status().context(), profile.status().code());
     value = profile->Get(std::string_view(text).substr(0, semicolon),
                          std::string_view(text).substr(semicolon + 1))
@@ -90,10 +95,9 @@ void DiskSpace(Machine& m, const Args& args) {
   double free_bytes = -1;
   if (drive != 0) {
     Result<std::string> root = m.files.paths().ToHost(std::string(1, drive) + ":\\");
-    std::error_code ec;
     if (root.ok()) {
-      std::filesystem::space_info info = std::filesystem::space(*root, ec);
-      if (!ec) free_bytes = static_cast<double>(info.available);
+      Result<std::int64_t> space = m.files.file_system().FreeSpace(*root);
+      if (space.ok()) free_bytes = static_cast<double>(*space);
     }
   }
   m.stack.PushNumeric(free_bytes);
@@ -116,33 +120,11 @@ void CurDir(Machine& m, const Args& args) { interp::GiveText(m, DriveDirectory(m
 void Os(Machine& m, const Args&) { interp::GiveText(m, kSystemName); }
 void Version(Machine& m, const Args&) { interp::GiveText(m, kProductVersion); }
 
-// The host's available memory in bytes from /proc/meminfo, or nothing when
-// that cannot be read. Lines are bounded: the file is the host's, not ours.
-std::optional<double> AvailableMemory() {
-  std::ifstream in("/proc/meminfo");
-  std::string line;
-  for (int i = 0; i < 64 && std::getline(in, line); ++i) {
-    if (line.size() > 128 || line.rfind("MemAvailable:", 0) != 0) continue;
-    double kib = 0;
-    bool digits = false;
-    for (char c : line.substr(13)) {
-      if (c >= '0' && c <= '9') {
-        kib = kib * 10 + (c - '0');
-        digits = true;
-      } else if (digits) {
-        break;
-      }
-    }
-    if (digits) return kib * 1024;
-  }
-  return std::nullopt;
-}
-
 // MEM(), MEMORY(): free memory in bytes, as a 32-bit program sees it (at
 // most 2^31 - 1); with nothing to ask, the free bytes of the variable text
 // space.
 void Memory(Machine& m, const Args&) {
-  std::optional<double> bytes = AvailableMemory();
+  std::optional<double> bytes = platform::AvailableMemory();
   double limit = std::numeric_limits<std::int32_t>::max();
   double free_text = static_cast<double>(m.vars.text().usable() - m.vars.text().used());
   m.stack.PushNumeric(bytes ? std::min(*bytes, limit) : free_text);

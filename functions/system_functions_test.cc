@@ -1,7 +1,6 @@
 #include "functions/system_functions.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +11,6 @@
 #include "base/error_code.h"
 #include "functions/function_testing.h"
 #include "memvars/assign.h"
-#include "platform/test_temp_dir.h"
 
 namespace kr::functions {
 namespace {
@@ -65,11 +63,13 @@ class SystemFunctionsTest : public testing::FunctionTest {
 };
 
 TEST_F(SystemFunctionsTest, GetenvReadsTheProfileAndTheEnvironment) {
-  platform::TestTempDir dir;
-  ASSERT_FALSE(dir.path().empty());
-  std::string path = dir.path() + "/win.ini";
-  std::ofstream(path) << "[intl]\nsCountry=United Kingdom\nsEmpty=\nsLong=" << std::string(100, 'w')
-                      << "\n[Windows]\nDevice=PS,driver,LPT1:\n";
+  // The profile is read through the file table's file system.
+  ASSERT_TRUE(fs_.CreateDirectory("/cfg").ok());
+  const std::string path = "/cfg/win.ini";
+  ASSERT_TRUE(fs_.WriteFile(path, "[intl]\nsCountry=United Kingdom\nsEmpty=\nsLong=" +
+                                      std::string(100, 'w') +
+                                      "\n[Windows]\nDevice=PS,driver,LPT1:\n")
+                  .ok());
   ScopedEnv profile("KORVEL_WININI", path);
   ScopedEnv variable("KR_TEST_VALUE", "from the environment");
   struct Case {
@@ -88,10 +88,10 @@ TEST_F(SystemFunctionsTest, GetenvReadsTheProfileAndTheEnvironment) {
   EXPECT_EQ(TextOf(kGetenv, {Text("intl;slong")}), std::string(kEnvValueLimit, 'w'));
 
   // A damaged profile is refused with an error, not misread.
-  std::ofstream(path) << "[intl]\nsCountry=" << std::string(5000, 'x') << "\n";
+  ASSERT_TRUE(fs_.WriteFile(path, "[intl]\nsCountry=" + std::string(5000, 'x') + "\n").ok());
   EXPECT_EQ(ErrorOf(kGetenv, {Text("intl;sCountry")}), err::kReadFailed);
   // A missing one answers as an empty one.
-  std::filesystem::remove(path);
+  ASSERT_TRUE(fs_.Delete(path).ok());
   EXPECT_EQ(TextOf(kGetenv, {Text("intl;sCountry")}), "N/A");
   EXPECT_EQ(ErrorOf(kGetenv, {Num(1)}), err::kNotAString);
 }
@@ -115,11 +115,11 @@ TEST_F(SystemFunctionsTest, UserstatKeepsOneNumber) {
 }
 
 TEST_F(SystemFunctionsTest, DrivesAndDirectories) {
-  platform::TestTempDir dir;
-  ASSERT_FALSE(dir.path().empty());
   ASSERT_TRUE(fs_.CreateDirectory("/DATA").ok());
+  ASSERT_TRUE(fs_.CreateDirectory("/d").ok());
   ASSERT_TRUE(files_.paths().ChangeDirectory("\\DATA").ok());
-  files_.paths().SetDriveRoot('D', dir.path());
+  files_.paths().SetDriveRoot('D', "/d");
+  files_.paths().SetDriveRoot('E', "/gone");  // a root the file system lacks
   files_.set_default_directory("D:\\WORK\\");
 
   EXPECT_EQ(TextOf(kDfltdrv, {}), "D:\\WORK\\");
@@ -129,9 +129,13 @@ TEST_F(SystemFunctionsTest, DrivesAndDirectories) {
   EXPECT_EQ(TextOf(kCurdir, {Text("Q")}), "");  // no root
   EXPECT_EQ(files_.paths().current_drive(), 'C');  // the query changed nothing
 
-  // Free space of the volume behind a drive's root; -1 for no volume.
-  EXPECT_GT(NumberOf(kDiskspace, {Text("D")}), 0);
-  EXPECT_GT(NumberOf(kDiskspace, {Int(4)}), 0);
+  // Free space of the volume behind a drive's root, as the file system
+  // reports it; -1 for no volume, or one that cannot be asked.
+  fs_.set_free_space(3000000000);  // beyond 32 bits: a Numeric keeps it
+  EXPECT_EQ(NumberOf(kDiskspace, {Text("D")}), 3000000000.0);
+  EXPECT_EQ(NumberOf(kDiskspace, {Int(4)}), 3000000000.0);
+  EXPECT_EQ(NumberOf(kDiskspace, {}), 3000000000.0);  // the current drive, C:
+  EXPECT_EQ(NumberOf(kDiskspace, {Text("E")}), -1);
   EXPECT_EQ(NumberOf(kDiskspace, {Text("Q:")}), -1);
   EXPECT_EQ(NumberOf(kDiskspace, {Int(27)}), -1);
 }

@@ -35,6 +35,26 @@ std::string_view TakeArg(Machine& m) { return UpToNul(interp::TakeText(m)); }
 
 void Give(Machine& m, std::string_view text) { interp::GiveText(m, UpToNul(text)); }
 
+// The text argument on top, read as far as its first byte 0 and left in its
+// slot to become the result: the functions that only cut or convert their
+// text build the result there, with no copy (interp::TakeTextForResult).
+std::string& TakeArgForResult(Machine& m) {
+  std::string& text = interp::TakeTextForResult(m);
+  // erase to the end only sets the length: no call, unlike resize.
+  const std::size_t n = UpToNul(text).size();
+  if (n != text.size()) text.erase(n);
+  return text;
+}
+
+// Makes `text` its piece of `count` characters from `start`, cut to the
+// longest value. REQUIRES: start + count <= text.size().
+void KeepPiece(std::string& text, std::size_t start, std::size_t count) {
+  count = std::min(count, kMaxText);
+  // The piece moves toward the front, so a forward copy is safe.
+  if (start != 0) std::copy_n(text.data() + start, count, text.data());
+  text.erase(count);
+}
+
 // A count or a position: an Integer while it fits, else a Numeric (memos
 // are read whole, so their positions may exceed 16 bits).
 void GiveCount(Machine& m, std::size_t n) {
@@ -69,14 +89,29 @@ std::string_view TrimLeft(std::string_view s) {
 
 template <char (*Convert)(char)>
 void ChangeCase(Machine& m, const Args&) {
-  std::string out(TakeArg(m).substr(0, kMaxText));
+  std::string& out = TakeArgForResult(m);
+  KeepPiece(out, 0, out.size());
   for (char& c : out) c = Convert(c);
-  Give(m, out);
 }
 
-void Rtrim(Machine& m, const Args&) { Give(m, TrimRight(TakeArg(m))); }
-void Ltrim(Machine& m, const Args&) { Give(m, TrimLeft(TakeArg(m))); }
-void Alltrim(Machine& m, const Args&) { Give(m, TrimLeft(TrimRight(TakeArg(m)))); }
+// Keeps the piece `trimmed` of `text`. REQUIRES: trimmed views part of text.
+void KeepTrimmed(std::string& text, std::string_view trimmed) {
+  if (trimmed.empty()) return text.clear();
+  KeepPiece(text, static_cast<std::size_t>(trimmed.data() - text.data()), trimmed.size());
+}
+
+void Rtrim(Machine& m, const Args&) {
+  std::string& text = TakeArgForResult(m);
+  KeepTrimmed(text, TrimRight(text));
+}
+void Ltrim(Machine& m, const Args&) {
+  std::string& text = TakeArgForResult(m);
+  KeepTrimmed(text, TrimLeft(text));
+}
+void Alltrim(Machine& m, const Args&) {
+  std::string& text = TakeArgForResult(m);
+  KeepTrimmed(text, TrimLeft(TrimRight(text)));
+}
 
 // TONAME(text): the first letter of each run of letters upper-cased, the
 // others lower-cased; everything else as it is.
@@ -100,9 +135,9 @@ void ToName(Machine& m, const Args&) {
 void Substr(Machine& m, const Args& args) {
   int length = args.count >= 3 ? interp::TakeInteger(m) : 0;
   int start = interp::TakeInteger(m) - 1;
-  std::string_view text = TakeArg(m);
-  const int n = static_cast<int>(std::min<std::size_t>(text.size(), 32767));
   if (start < 0) Raise(err::kBadArgument);
+  std::string& text = TakeArgForResult(m);
+  const int n = static_cast<int>(std::min<std::size_t>(text.size(), 32767));
   if (length < 0 || length > static_cast<int>(kMaxText)) length = 0;
   if (length > 0) {
     if (start + length > n) {
@@ -111,18 +146,18 @@ void Substr(Machine& m, const Args& args) {
       // shortened length would have gone negative.
       length = std::max(0, n - start);
     }
-    if (length == 0) return Give(m, "");
-    return Give(m, text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(length)));
+    return KeepPiece(text, static_cast<std::size_t>(start), static_cast<std::size_t>(length));
   }
   if (start > n) Raise(err::kBadArgument);
-  Give(m, text.substr(static_cast<std::size_t>(start)));
+  KeepPiece(text, static_cast<std::size_t>(start), text.size() - static_cast<std::size_t>(start));
 }
 
 // LEFT(text, n): the first n characters for n of 1-2045, else "".
 void Left(Machine& m, const Args&) {
   int n = interp::TakeInteger(m);
-  std::string_view text = TakeArg(m);
-  Give(m, n >= 1 && n <= kMaxCount ? text.substr(0, static_cast<std::size_t>(n)) : "");
+  std::string& text = TakeArgForResult(m);
+  if (n < 1 || n > kMaxCount) return text.clear();
+  KeepPiece(text, 0, std::min(text.size(), static_cast<std::size_t>(n)));
 }
 
 // RIGHT(text, n): the last n characters, the whole text when n reaches its
@@ -130,10 +165,10 @@ void Left(Machine& m, const Args&) {
 // past the end), and a long memo gives its own tail rather than its head.
 void Right(Machine& m, const Args&) {
   int n = interp::TakeInteger(m);
-  std::string_view text = TakeArg(m);
-  if (n < 1) return Give(m, "");
-  std::size_t count = static_cast<std::size_t>(n);
-  Give(m, count >= text.size() ? text : text.substr(text.size() - count));
+  std::string& text = TakeArgForResult(m);
+  if (n < 1) return text.clear();
+  const std::size_t count = std::min(text.size(), static_cast<std::size_t>(n));
+  KeepPiece(text, text.size() - count, count);
 }
 
 // MIDSTR(new, text, position): new written over the text from position

@@ -3,6 +3,7 @@
 #include "base/run_error.h"
 #include "core/op_table.h"
 #include "db/file_table.h"
+#include "interp/external_statements.h"
 #include "interp/machine.h"
 #include "interp/macro_compiler.h"
 #include "interp/table_fields.h"
@@ -193,9 +194,9 @@ const std::uint16_t* Machine::ExecuteClauseOp(std::uint16_t op, const std::uint1
       break;
     }
 
-    // External libraries come later.
     case 516:
-      Raise(err::kNotAvailable);
+      CallExternal(*this);
+      break;
 
     case 574:
       EvaluateMacro(*this);

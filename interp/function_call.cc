@@ -21,9 +21,10 @@ void Machine::CallBuiltin(std::uint16_t number, const std::uint16_t*&) {
     if (args.count < info.required) Raise(fn_err::kTooFewArguments);
     if (args.count > info.required + info.optional) Raise(fn_err::kTooManyArguments);
   }
-  const FunctionTable& table = functions != nullptr ? *functions : FunctionTable::Bare();
-  int depth = stack.depth() - args.count;
-  table.handler(number)(*this, args);
+  const FunctionHandler handler =
+      (functions != nullptr ? *functions : FunctionTable::Bare()).handler(number);
+  const int depth = stack.depth() - args.count;
+  handler(*this, args);
   // A handler leaves exactly one result in place of its arguments.
   if (stack.depth() != depth + 1) Raise(err::kBadPcode);
 }

@@ -1,5 +1,6 @@
 #include "interp/function_table.h"
 
+#include <algorithm>
 #include <cassert>
 #include <string>
 
@@ -63,24 +64,18 @@ void ReservedNumber(Machine& m, const Args& args) {
   GiveNeutral(m, ResultClass::kAny);
 }
 
-std::string_view TakeText(Machine& m) { return m.stack.PopString(); }
-
 TextPair TakeTwoTexts(Machine& m) {
-  std::string_view second = m.stack.PopString();
-  std::string_view first = m.stack.PopString();
+  std::string_view second = TakeText(m);
+  std::string_view first = TakeText(m);
   return {first, second};
 }
 
 EvalStack::Number TakeNumber(Machine& m) { return m.stack.PopNumber(); }
 
-std::int16_t TakeInteger(Machine& m) { return m.stack.PopInteger(); }
-
 std::int32_t TakeLong(Machine& m) {
   EvalStack::Number n = m.stack.PopNumber();
   return n.is_integer ? n.i : DoubleToInt32(n.d);
 }
-
-double TakeDouble(Machine& m) { return m.stack.PopDouble(); }
 
 NumberPair TakeTwoNumbers(Machine& m) {
   EvalStack::Number b = m.stack.PopNumber();
@@ -105,7 +100,15 @@ void DropArguments(Machine& m, const Args& args) {
 }
 
 void GiveText(Machine& m, std::string_view text) {
-  m.stack.PushString(text.size() > kMaxText ? text.substr(0, kMaxText) : text);
+  // The text may lie in the slot being reused (an argument popped just
+  // before); std::string::assign copes with such overlap.
+  m.stack.PushSlot(Tag::kCharacter).text.assign(text.data(), std::min(text.size(), kMaxText));
+}
+
+std::string& GiveTextSlot(Machine& m) {
+  std::string& text = m.stack.PushSlot(Tag::kCharacter).text;
+  text.clear();
+  return text;
 }
 
 void GiveNeutral(Machine& m, ResultClass c) {

@@ -9,18 +9,22 @@
 // Handlers take their arguments off the evaluation stack (the last argument is
 // on top) through the Take operations below, whose coercions and error numbers
 // belong to the function library, and push exactly one result. Handlers never
-// write into an argument's text: they work on copies.
+// write into a variable's text: each stack slot owns a copy, and only
+// TakeTextForResult hands a slot's own text over to become the result.
 #ifndef KR_INTERP_FUNCTION_TABLE_H_
 #define KR_INTERP_FUNCTION_TABLE_H_
 
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "base/error_code.h"
+#include "base/run_error.h"
 
 #include "core/eval_stack.h"
+#include "interp/machine.h"
 
 namespace kr {
 struct FieldEntry;
@@ -200,7 +204,7 @@ inline constexpr auto kFunctions = std::to_array<FunctionInfo>({
     {132, 132, "ROUND", 1, 1, ResultClass::kNumeric},
     {133, 133, "AGETFIELDS", 1, 1, ResultClass::kNumeric},
     {134, 134, "FCLOSE", 1, 0, ResultClass::kLogical},
-    {135, 135, "FCREATE", 1, 1, ResultClass::kLogical},
+    {135, 135, "FCREATE", 1, 1, ResultClass::kNumeric},  // note 1
     {136, 136, "DISKSPACE", 0, 1, ResultClass::kNumeric},
     {137, 137, "FERROR", 0, 0, ResultClass::kNumeric},
     {138, 138, "FOPEN", 1, 1, ResultClass::kNumeric},
@@ -291,7 +295,7 @@ inline constexpr auto kFunctions = std::to_array<FunctionInfo>({
     {223, 223, "MEMOLINE", 3, 0, ResultClass::kCharacter},
     {224, 224, "MEMOREAD", 1, 0, ResultClass::kCharacter},
     {225, 225, "MEMOTRAN", 1, 2, ResultClass::kCharacter},
-    {226, 226, "MEMOWRIT", 2, 0, ResultClass::kCharacter},
+    {226, 226, "MEMOWRIT", 2, 0, ResultClass::kLogical},  // note 1
     {227, 227, "MLCOUNT", 2, 0, ResultClass::kNumeric},
     {228, 228, "NETERR", 0, 0, ResultClass::kLogical},
     {229, 229, "NETNAME", 0, 0, ResultClass::kCharacter},
@@ -365,6 +369,13 @@ inline constexpr auto kFunctions = std::to_array<FunctionInfo>({
     {297, 297, "STORETEXT", 1, 0, ResultClass::kLogical},
 });
 // clang-format on
+//
+// Notes
+// 1. FCREATE gives a file handle and MEMOWRIT whether the whole text was
+//    written, so their classes are numeric and logical. Deliberately differs
+//    from the classes these rows were first given (logical and character),
+//    under which the compiler refused FCREATE('x') + 0 and MEMOWRIT(f, t) .AND. x
+//    with 113 while the calls themselves run fine.
 
 // Numbers that compile normally but have no function; a call of one is
 // trapped (see ReservedNumber).
@@ -452,20 +463,26 @@ void ReservedNumber(Machine& m, const Args& args);
 // Texts are views into the popped stack slots: valid until the next push.
 
 // Character or Memo; any other tag: 111.
-std::string_view TakeText(Machine& m);
+inline std::string_view TakeText(Machine& m);
 struct TextPair {
   std::string_view first, second;  // in argument order
 };
 // Two texts; the top one is the second argument.
 TextPair TakeTwoTexts(Machine& m);
+// The text argument on top, left in place to become the call's Character
+// result: the handler rewrites the returned text (keeping it at most kMaxText
+// long, the slot owns it) instead of popping it and pushing a copy; a Memo
+// becomes Character. Character or Memo; any other tag: 111.
+// REQUIRES: the arguments above it were taken already.
+inline std::string& TakeTextForResult(Machine& m);
 // Integer, Numeric, or a Character text that reads as a number (as VAL
 // reads it); anything else, or a text that does not read as a number: 3.
 EvalStack::Number TakeNumber(Machine& m);
 // TakeNumber; a double is truncated toward zero and saturated.
-std::int16_t TakeInteger(Machine& m);
+inline std::int16_t TakeInteger(Machine& m);
 std::int32_t TakeLong(Machine& m);
 // TakeNumber; an Integer is widened.
-double TakeDouble(Machine& m);
+inline double TakeDouble(Machine& m);
 struct NumberPair {
   bool integers;  // both were Integers, as a_int and b_int
   std::int16_t a_int, b_int;
@@ -488,9 +505,48 @@ void DropArguments(Machine& m, const Args& args);
 
 // Pushes a Character result, cut to the longest text a value holds.
 void GiveText(Machine& m, std::string_view text);
+// Pushes an empty Character result and returns its text for the caller to
+// build in place (its storage is kept from earlier values, so building it
+// needs no allocation). REQUIRES: the caller keeps it at most kMaxText long,
+// and takes no argument after this call.
+std::string& GiveTextSlot(Machine& m);
 // Pushes the neutral value of a class: "", Integer 0, false, the blank date;
 // false for kAny.
 void GiveNeutral(Machine& m, ResultClass c);
+
+// ---- Inline parts ----
+// The Take operations are on every call: the common tags are taken here,
+// without a call, and anything else goes through the typed pop, which
+// coerces or raises.
+
+inline std::string_view TakeText(Machine& m) {
+  EvalStack& s = m.stack;
+  if (s.PeekTag() == Tag::kCharacter) return s.Pop().text;
+  return s.PopString();
+}
+
+inline std::int16_t TakeInteger(Machine& m) {
+  EvalStack& s = m.stack;
+  if (s.PeekTag() == Tag::kInteger) return s.Pop().word;
+  return s.PopInteger();
+}
+
+inline std::string& TakeTextForResult(Machine& m) {
+  Value& v = m.stack.Peek();
+  if (v.tag != Tag::kCharacter && v.tag != Tag::kMemo) Raise(err::kNotAString);
+  // Both tags take the same stack bytes, so the retag keeps the byte count.
+  static_assert(StackBytes(Tag::kCharacter) == StackBytes(Tag::kMemo));
+  v.tag = Tag::kCharacter;
+  return v.text;
+}
+
+inline double TakeDouble(Machine& m) {
+  EvalStack& s = m.stack;
+  const Tag t = s.PeekTag();
+  if (t == Tag::kInteger) return s.Pop().word;
+  if (t == Tag::kNumeric) return s.Pop().number;
+  return s.PopDouble();
+}
 
 }  // namespace kr::interp
 
