@@ -293,6 +293,11 @@ void DbfTable::EnterEnd(bool at_end) {
   record_number_ = at_end && !empty ? record_count_ + 1 : 0;
 }
 
+void DbfTable::EnterEmptyView() {
+  EnterEnd(true);
+  at_bof_ = true;
+}
+
 void DbfTable::SetRecord(std::string_view record) {
   buffer_.assign(record);
   deleted_mark_ = buffer_[0] == '*' ? '*' : ' ';

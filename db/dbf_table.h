@@ -111,6 +111,9 @@ class DbfTable {
   // record_count + 1 or 0 (0 for an empty table, which is at both ends).
   // The caller commits first.
   void EnterEnd(bool at_end);
+  // Both ends at once, as in an empty table: what an area shows when its
+  // master index holds no record of a table that has some.
+  void EnterEmptyView();
   // Replaces the whole record buffer by `record` (the deletion mark, then
   // the fields) and marks it changed; written at the next commit.
   // REQUIRES: record.size() == buffer().size().

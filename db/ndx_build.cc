@@ -1,182 +1,81 @@
-// The bulk build: sorted runs, merges of four, leaves, interior levels.
+// The bulk build: the pairs sorted by the external sort (runs, merges of
+// four), then full leaves and the interior levels.
 #include "db/ndx_build.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <memory>
+#include <array>
+#include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/coding.h"
 #include "base/error_code.h"
+#include "db/external_sort.h"
 
 namespace kr::db {
 
 namespace {
 
-constexpr std::size_t kMergeWays = 4;
-
-// A sorted sequence of entries.
-class Stream {
- public:
-  virtual ~Stream() = default;
-  // The next entry into key and record: true, or false at the end.
-  virtual Result<bool> Next(std::string& key, std::uint32_t& record) = 0;
-};
-
-// Entries gathered in memory: keys side by side in one arena.
-struct Batch {
-  std::size_t key_length = 0;
-  std::string keys;
-  std::vector<std::uint32_t> records;
-  std::vector<std::uint32_t> order;
-
-  std::size_t size() const { return records.size(); }
-  std::string_view Key(std::size_t i) const {
-    return std::string_view(keys).substr(i * key_length, key_length);
-  }
-  void Sort(const NdxKeyRule& rule) {
-    order.resize(size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-      int c = CompareNdxKeys(rule, Key(a), Key(b));
-      return c != 0 ? c < 0 : records[a] < records[b];
-    });
-  }
-  void Clear() {
-    keys.clear();
-    records.clear();
-    order.clear();
-  }
-};
-
-class BatchStream : public Stream {
- public:
-  explicit BatchStream(const Batch& b) : b_(b) {}
-  Result<bool> Next(std::string& key, std::uint32_t& record) override {
-    if (i_ >= b_.order.size()) return false;
-    std::uint32_t at = b_.order[i_++];
-    key.assign(b_.Key(at));
-    record = b_.records[at];
-    return true;
-  }
-
- private:
-  const Batch& b_;
-  std::size_t i_ = 0;
-};
-
-// A run file: per entry the record number (4 bytes) and the key.
-class RunStream : public Stream {
- public:
-  RunStream(FileTable& files, int slot, std::size_t key_length)
-      : files_(files), slot_(slot), buf_(key_length + 4, '\0') {}
-  ~RunStream() override { files_.Close(slot_); }
-  Result<bool> Next(std::string& key, std::uint32_t& record) override {
-    int got = files_.Read(slot_, buf_.data(), static_cast<std::uint16_t>(buf_.size()));
-    if (got <= 0 && files_.last_error() != err::kReadFailed) return false;
-    if (got != static_cast<int>(buf_.size())) {
-      return Status::Error(err::kReadFailed, "index build: run file reads short");
-    }
-    record = DecodeLE32(reinterpret_cast<const std::uint8_t*>(buf_.data()));
-    key.assign(buf_, 4, std::string::npos);
-    return true;
-  }
-
- private:
-  FileTable& files_;
-  int slot_;
-  std::string buf_;
-};
-
-// The smallest head of up to four streams, repeatedly.
-class MergeStream : public Stream {
- public:
-  MergeStream(std::vector<std::unique_ptr<Stream>> in, NdxKeyRule rule)
-      : in_(std::move(in)), heads_(in_.size()), rule_(rule) {}
-  Result<bool> Next(std::string& key, std::uint32_t& record) override {
-    if (!primed_) {
-      for (std::size_t i = 0; i < in_.size(); ++i) {
-        if (Status s = Advance(i); !s.ok()) return s;
-      }
-      primed_ = true;
-    }
-    std::size_t best = in_.size();
-    for (std::size_t i = 0; i < in_.size(); ++i) {
-      if (!heads_[i].live) continue;
-      if (best == in_.size() || Less(heads_[i], heads_[best])) best = i;
-    }
-    if (best == in_.size()) return false;
-    key.swap(heads_[best].key);
-    record = heads_[best].record;
-    if (Status s = Advance(best); !s.ok()) return s;
-    return true;
-  }
-
- private:
-  struct Head {
-    bool live = false;
-    std::string key;
-    std::uint32_t record = 0;
-  };
-  bool Less(const Head& a, const Head& b) const {
-    int c = CompareNdxKeys(rule_, a.key, b.key);
-    return c != 0 ? c < 0 : a.record < b.record;
-  }
-  Status Advance(std::size_t i) {
-    Result<bool> r = in_[i]->Next(heads_[i].key, heads_[i].record);
-    if (!r.ok()) return r.status();
-    heads_[i].live = r.value();
-    return Status::Ok();
-  }
-  std::vector<std::unique_ptr<Stream>> in_;
-  std::vector<Head> heads_;
-  NdxKeyRule rule_;
-  bool primed_ = false;
-};
+int CompareByRule(const void* rule, std::string_view a, std::string_view b) {
+  return CompareNdxKeys(*static_cast<const NdxKeyRule*>(rule), a, b);
+}
 
 class Builder {
  public:
   Builder(NdxFile& file, const NdxBuildOptions& o)
-      : file_(file), files_(file.files()), h_(file.header()), rule_(h_.rule()), o_(o) {
-    batch_.key_length = h_.key_length;
-  }
-  ~Builder() {
-    for (const std::string& name : temps_) files_.Delete(name);
-  }
+      : file_(file),
+        h_(file.header()),
+        rule_(h_.rule()),
+        o_(o),
+        sort_(file.files(), h_.key_length, 0, Order(rule_), SortOptions(o)) {}
   Status Run(const NdxPairSource& source);
 
  private:
+  // Character keys that compare case and all hold no zero byte are in the
+  // order of their bytes.
+  static SortKeyOrder Order(const NdxKeyRule& rule) {
+    return SortKeyOrder{&CompareByRule, &rule,
+                        rule.type == NdxKeyType::kCharacter && !rule.ignore_case};
+  }
+  static ExternalSortOptions SortOptions(const NdxBuildOptions& o) {
+    ExternalSortOptions s;
+    s.temp_directory = o.temp_directory;
+    s.run_bytes = o.run_bytes;
+    s.progress = o.progress;
+    return s;
+  }
   Status Gather(const NdxPairSource& source);
-  Result<std::string> TempName(const char* stem);
-  Status WriteRun(Stream& in, const char* stem);
-  Result<std::unique_ptr<Stream>> OpenRun(const std::string& name);
-  Status MergeDown();
-  Status Emit(const std::string& key, std::uint32_t record);
+  Status Emit(std::string_view key, std::uint32_t record);
   Status WriteLeaf();
+  // Pages are numbered in the order they are written: they go out many in
+  // one write.
+  Status PutPage(std::uint32_t n, const std::uint8_t* bytes);
+  Status FlushPages();
   Result<std::uint32_t> BuildLevels();
   void Progress() {
     if (o_.progress) o_.progress(pairs_);
   }
 
   NdxFile& file_;
-  FileTable& files_;
   const NdxHeader& h_;
   NdxKeyRule rule_;
   const NdxBuildOptions& o_;
-  Batch batch_;
-  std::vector<std::string> temps_;  // every temporary file made, deleted at the end
-  std::vector<std::string> runs_;   // runs waiting to be merged
+  ExternalSort sort_;  // deletes its temporary files when the build ends
   std::uint64_t pairs_ = 0;
-  int next_temp_ = 0;
-  // Leaves being written.
-  NdxPage leaf_;
+  // The leaf being filled, as the file holds it.
+  std::array<std::uint8_t, kNdxPageSize> leaf_{};
+  std::size_t leaf_count_ = 0;
   std::uint32_t next_page_ = 1;
   std::vector<NdxEntry> children_;  // each page of the level below and its highest entry
+  static constexpr std::size_t kPagesPerWrite = 64;
+  std::vector<std::uint8_t> pending_;  // pages waiting to be written, from pending_first_
+  std::uint32_t pending_first_ = 1;
   bool have_last_ = false;
   std::string last_key_;
 };
 
 Status Builder::Gather(const NdxPairSource& source) {
+  if (o_.expected_pairs > 0) sort_.Reserve(o_.expected_pairs);
   std::string key;
   std::uint32_t record = 0;
   bool numeric = h_.key_type == NdxKeyType::kNumeric;
@@ -190,111 +89,51 @@ Status Builder::Gather(const NdxPairSource& source) {
                            "index build: numeric key of " + std::to_string(key.size()) + " bytes");
     }
     if (key.size() != h_.key_length) key = CharacterKey(key, h_.key_length);
-    batch_.keys.append(key);
-    batch_.records.push_back(record);
+    if (Status s = sort_.Add(key, record); !s.ok()) return s;
     ++pairs_;
-    if (batch_.keys.size() >= o_.run_bytes) {
-      batch_.Sort(rule_);
-      BatchStream in(batch_);
-      if (Status s = WriteRun(in, "t1$"); !s.ok()) return s;
-      batch_.Clear();
-      Progress();
-    }
   }
-}
-
-Result<std::string> Builder::TempName(const char* stem) {
-  for (; next_temp_ < 1000; ++next_temp_) {
-    char ext[16];
-    std::snprintf(ext, sizeof ext, ".%03d", next_temp_);
-    std::string name = o_.temp_directory + stem + ext;
-    if (!files_.Exists(name)) {
-      ++next_temp_;
-      return name;
-    }
-  }
-  return Status::Error(err::kOpenRefused, "index build: no free temporary file name");
-}
-
-Status Builder::WriteRun(Stream& in, const char* stem) {
-  Result<std::string> name = TempName(stem);
-  if (!name.ok()) return name.status();
-  int slot = files_.Create(name.value(), kModeRead | kModeWrite | kModeWriteBehind);
-  if (slot < 0) {
-    return Status::Error(files_.last_error() ? files_.last_error() : err::kOpenRefused,
-                         name.value());
-  }
-  temps_.push_back(name.value());
-  std::string key;
-  std::uint32_t record = 0;
-  std::string buf(h_.key_length + 4u, '\0');
-  Status result;
-  for (;;) {
-    Result<bool> r = in.Next(key, record);
-    if (!r.ok()) {
-      result = r.status();
-      break;
-    }
-    if (!r.value()) break;
-    EncodeLE32(reinterpret_cast<std::uint8_t*>(buf.data()), record);
-    buf.replace(4, std::string::npos, key);
-    if (files_.Write(slot, buf.data(), static_cast<std::uint16_t>(buf.size())) !=
-        static_cast<int>(buf.size())) {
-      result = Status::Error(files_.last_error() ? files_.last_error() : err::kWriteFailed,
-                             name.value());
-      break;
-    }
-  }
-  if (files_.Close(slot) != 0 && result.ok()) {
-    result = Status::Error(err::kWriteFailed, name.value());
-  }
-  if (result.ok()) runs_.push_back(name.value());
-  return result;
-}
-
-Result<std::unique_ptr<Stream>> Builder::OpenRun(const std::string& name) {
-  int slot = files_.Open(name, kModeRead | kModeReadAhead);
-  if (slot < 0)
-    return Status::Error(files_.last_error() ? files_.last_error() : err::kOpenRefused, name);
-  return std::unique_ptr<Stream>(new RunStream(files_, slot, h_.key_length));
-}
-
-// Merges runs four at a time until four or fewer are left.
-Status Builder::MergeDown() {
-  while (runs_.size() > kMergeWays) {
-    std::vector<std::string> group(runs_.begin(), runs_.begin() + kMergeWays);
-    runs_.erase(runs_.begin(), runs_.begin() + kMergeWays);
-    std::vector<std::unique_ptr<Stream>> in;
-    for (const std::string& name : group) {
-      auto s = OpenRun(name);
-      if (!s.ok()) return s.status();
-      in.push_back(std::move(s.value()));
-    }
-    MergeStream merged(std::move(in), rule_);
-    if (Status s = WriteRun(merged, "ot$"); !s.ok()) return s;
-    for (const std::string& name : group) files_.Delete(name);
-    Progress();
-  }
-  return Status::Ok();
 }
 
 Status Builder::WriteLeaf() {
   std::uint32_t page = next_page_++;
-  const NdxEntry& top = leaf_.entries.back();
-  children_.push_back(NdxEntry{page, top.record, top.key});
-  Status s = file_.WriteRaw(page, leaf_);
-  leaf_.entries.clear();
+  const std::size_t top = 4 + (leaf_count_ - 1) * h_.entry_size + 8;
+  // Interior entries carry no record.
+  children_.push_back(NdxEntry{
+      page, 0, std::string(reinterpret_cast<const char*>(leaf_.data() + top), h_.key_length)});
+  EncodeLE32(leaf_.data(), static_cast<std::uint32_t>(leaf_count_));
+  Status s = PutPage(page, leaf_.data());
+  leaf_.fill(0);
+  leaf_count_ = 0;
   return s;
 }
 
-Status Builder::Emit(const std::string& key, std::uint32_t record) {
+Status Builder::PutPage(std::uint32_t n, const std::uint8_t* bytes) {
+  if (!pending_.empty() && n != pending_first_ + pending_.size() / kNdxPageSize) {
+    if (Status s = FlushPages(); !s.ok()) return s;
+  }
+  if (pending_.empty()) pending_first_ = n;
+  pending_.insert(pending_.end(), bytes, bytes + kNdxPageSize);
+  if (pending_.size() == kPagesPerWrite * kNdxPageSize) return FlushPages();
+  return Status::Ok();
+}
+
+Status Builder::FlushPages() {
+  if (pending_.empty()) return Status::Ok();
+  Status s = file_.WritePages(pending_first_, pending_);
+  pending_.clear();
+  return s;
+}
+
+Status Builder::Emit(std::string_view key, std::uint32_t record) {
   if (h_.unique() && have_last_ && CompareNdxKeys(rule_, last_key_, key) == 0) return Status::Ok();
   if (h_.unique()) {
     last_key_ = key;
     have_last_ = true;
   }
-  leaf_.entries.push_back(NdxEntry{0, record, key});
-  if (leaf_.entries.size() == h_.keys_per_page) return WriteLeaf();
+  std::uint8_t* entry = leaf_.data() + 4 + leaf_count_ * h_.entry_size;
+  EncodeLE32(entry + 4, record);  // the child stays 0
+  std::memcpy(entry + 8, key.data(), std::min<std::size_t>(key.size(), h_.key_length));
+  if (++leaf_count_ == h_.keys_per_page) return WriteLeaf();
   return Status::Ok();
 }
 
@@ -319,8 +158,8 @@ Result<std::uint32_t> Builder::BuildLevels() {
       const NdxEntry& last = children_[i + keyed];
       page.last_child = last.child;
       std::uint32_t no = next_page_++;
-      if (Status s = file_.WriteRaw(no, page); !s.ok()) return s;
-      above.push_back(NdxEntry{no, last.record, last.key});
+      if (Status s = PutPage(no, EncodeNdxPage(page, h_).data()); !s.ok()) return s;
+      above.push_back(NdxEntry{no, 0, last.key});
       i += keyed + 1;
     }
     children_ = std::move(above);
@@ -330,41 +169,23 @@ Result<std::uint32_t> Builder::BuildLevels() {
 
 Status Builder::Run(const NdxPairSource& source) {
   if (Status s = Gather(source); !s.ok()) return s;
-  std::unique_ptr<Stream> sorted;
-  batch_.Sort(rule_);
-  if (runs_.empty()) {
-    sorted = std::make_unique<BatchStream>(batch_);
-  } else {
-    if (batch_.size() > 0) {
-      BatchStream in(batch_);
-      if (Status s = WriteRun(in, "t1$"); !s.ok()) return s;
-      batch_.Clear();
-    }
-    if (Status s = MergeDown(); !s.ok()) return s;
-    std::vector<std::unique_ptr<Stream>> in;
-    for (const std::string& name : runs_) {
-      auto r = OpenRun(name);
-      if (!r.ok()) return r.status();
-      in.push_back(std::move(r.value()));
-    }
-    sorted = std::make_unique<MergeStream>(std::move(in), rule_);
-  }
+  if (Status s = sort_.Finish(); !s.ok()) return s;
   std::string key;
   std::uint32_t record = 0;
   for (;;) {
-    Result<bool> r = sorted->Next(key, record);
+    Result<bool> r = sort_.Next(key, record);
     if (!r.ok()) return r.status();
     if (!r.value()) break;
     if (Status s = Emit(key, record); !s.ok()) return s;
   }
-  sorted.reset();
-  if (!leaf_.entries.empty()) {
+  if (leaf_count_ > 0) {
     if (Status s = WriteLeaf(); !s.ok()) return s;
   }
   Progress();
   if (children_.empty()) return Status::Ok();  // no pairs: the empty index stays
   Result<std::uint32_t> root = BuildLevels();
   if (!root.ok()) return root.status();
+  if (Status s = FlushPages(); !s.ok()) return s;
   file_.SetShape(root.value(), next_page_);
   return file_.Flush();
 }

@@ -24,8 +24,12 @@ struct NdxBuildOptions {
   // Put in front of the temporary run files' names "t1$.000", "t1$.001", ...
   // and the merge files "ot$.000", ... (the system directory). Default none.
   std::string temp_directory;
-  // Bytes of keys one run holds in memory (default 16 MiB).
-  std::size_t run_bytes = std::size_t{16} << 20;
+  // Bytes of keys one run holds in memory (default 64 MiB: a million keys
+  // of up to 64 bytes are sorted without a run file).
+  std::size_t run_bytes = std::size_t{64} << 20;
+  // About how many pairs the source gives (0: not known), so that memory
+  // for them is taken once.
+  std::uint64_t expected_pairs = 0;
   // Called with the number of pairs read, after each run and at the end.
   std::function<void(std::uint64_t pairs)> progress;
 };

@@ -67,11 +67,11 @@ TEST_F(NdxBuildTest, LeavesAreFullAndTheRootFollows) {
     EXPECT_EQ(DecodeLE32(reinterpret_cast<const std::uint8_t*>(f.data()) + 512 * page), count);
   }
   // Leaf 1 starts with the lowest key; the root's first entry is leaf 1's
-  // highest (record 70: key 00000930), its final pointer leaf 4.
+  // highest key (00000930) with no record number, its final pointer leaf 4.
   EXPECT_EQ(f.substr(512 + 4, 16), Le32(0) + Le32(100) + "00000900");
   EXPECT_EQ(PageOf(f, 5).substr(0, 4 + 3 * 16 + 4),
-            Hex("03000000") + Le32(1) + Le32(70) + "00000930" + Le32(2) + Le32(39) + "00000961" +
-                Le32(3) + Le32(8) + "00000992" + Le32(4));
+            Hex("03000000") + Le32(1) + Le32(0) + "00000930" + Le32(2) + Le32(0) + "00000961" +
+                Le32(3) + Le32(0) + "00000992" + Le32(4));
   Pairs want = Sorted(p);
   EXPECT_EQ(WalkForward(*t), want);
   ASSERT_TRUE(t->Close().ok());
@@ -132,19 +132,21 @@ TEST_F(NdxBuildTest, RefusalsLeaveTheEmptyIndex) {
 }
 
 // A write failing anywhere in a build (runs, merges, pages, header) is
-// reported; the temporary files are gone and the index is empty or whole.
+// reported; the temporary files are gone and the index is empty. Each write
+// of a clean build is failed in turn.
 TEST(NdxBuildFaultTest, FailedWritesAreReported) {
   Pairs p;
   for (std::uint32_t i = 1; i <= 3000; ++i) p.emplace_back("K" + std::to_string(i * 7 % 1000), i);
-  int failures = 0;
-  for (int n = 1; n <= 60; n += 2) {
+  int writes = 0;
+  for (int n = 0; n == 0 || n <= writes; ++n) {  // n = 0: the clean build
     platform::MemoryFileSystem mem;
     platform::FaultyFileSystem faulty(mem);
     FileTable files(faulty);
     files.Build(kDefaultSlotCount);
     auto t = NdxTree::Create(files, "T", CharOptions(6));
     ASSERT_TRUE(t.ok());
-    faulty.FailNth(platform::FaultyFileSystem::Op::kWrite, n);
+    const int before = faulty.calls(platform::FaultyFileSystem::Op::kWrite);
+    if (n > 0) faulty.FailNth(platform::FaultyFileSystem::Op::kWrite, n);
     NdxBuildOptions o;
     o.run_bytes = 3000;
     Status s = NdxBuild(t.value()->file(), From(p), o);
@@ -152,14 +154,16 @@ TEST(NdxBuildFaultTest, FailedWritesAreReported) {
     ASSERT_TRUE(list.ok());
     EXPECT_EQ(list.value(), std::vector<std::string>{"T.NDX"}) << n;
     std::size_t walked = WalkForward(*t.value()).size();
-    if (s.ok()) {
-      EXPECT_EQ(walked, p.size()) << n;
+    if (n == 0) {
+      ASSERT_TRUE(s.ok());
+      EXPECT_EQ(walked, p.size());
+      writes = faulty.calls(platform::FaultyFileSystem::Op::kWrite) - before;
+      ASSERT_GE(writes, 6);  // six runs at least, then merges, pages and the header
     } else {
-      ++failures;
+      EXPECT_FALSE(s.ok()) << n;
       EXPECT_EQ(walked, 0u) << n << " " << s.ToString();
     }
   }
-  EXPECT_GT(failures, 10);
 }
 
 TEST_F(NdxBuildTest, HundredThousandKeys) {

@@ -278,11 +278,12 @@ void NdxFile::Reset() {
   cache_[1] = Cached{NdxPage{}, true};
 }
 
-Status NdxFile::WriteBytes(std::uint32_t n, const std::uint8_t* bytes) {
+Status NdxFile::WriteBytes(std::uint32_t n, const std::uint8_t* bytes, std::size_t size) {
   if (files_.Seek64(slot_, std::int64_t{n} * kNdxPageSize, 0) < 0) {
     return Fail(ndx_err::kPositionWrite, "page " + std::to_string(n));
   }
-  if (files_.Write(slot_, bytes, kNdxPageSize) != kNdxPageSize) {
+  const auto count = static_cast<std::uint16_t>(size);
+  if (files_.Write(slot_, bytes, count) != static_cast<int>(count)) {
     return Fail(FileError(err::kWriteFailed), "page " + std::to_string(n));
   }
   return Status::Ok();
@@ -290,6 +291,13 @@ Status NdxFile::WriteBytes(std::uint32_t n, const std::uint8_t* bytes) {
 
 Status NdxFile::WriteRaw(std::uint32_t n, const NdxPage& page) {
   return WriteBytes(n, EncodeNdxPage(page, header_).data());
+}
+
+Status NdxFile::WritePages(std::uint32_t first, std::span<const std::uint8_t> bytes) {
+  if (bytes.size() % kNdxPageSize != 0 || bytes.size() > 0xFFFF) {
+    return Fail(err::kWriteFailed, "pages of " + std::to_string(bytes.size()) + " bytes");
+  }
+  return WriteBytes(first, bytes.data(), bytes.size());
 }
 
 Status NdxFile::Flush() {

@@ -20,10 +20,10 @@
 //        4  n*E  entries (E = entry size), ascending
 //    4+n*E    4  interior pages: the child for keys above the last entry
 // Entry: child page (0 in leaves), record number, key. A page is a leaf when
-// its first child number is 0. An interior entry's key (and record number)
-// is the highest of its child's subtree; the record number lets equal keys
-// stay in record-number order across pages (files from other writers leave
-// it 0, which is read as "not known").
+// its first child number is 0. An interior entry's key is the highest of its
+// child's subtree; its record number is written 0 (other writers may put the
+// subtree's highest record there, and may leave equal keys out of record
+// order, so readers never rely on it).
 //
 // Errors: 80 a header that is not an index's (every field is checked at
 // open), 43 a page that is damaged or a walk that cannot go on (count,
@@ -183,6 +183,9 @@ class NdxFile {
   void Trim();
   // Writes the page's bytes straight to the file (the build).
   Status WriteRaw(std::uint32_t n, const NdxPage& page);
+  // Writes consecutive pages from `first` in one transfer (the build).
+  // REQUIRES: bytes.size() is a multiple of the page size, below 64 KiB.
+  Status WritePages(std::uint32_t first, std::span<const std::uint8_t> bytes);
   // Sets the header's root and page count and drops cached pages (the build).
   void SetShape(std::uint32_t root, std::uint32_t page_count);
 
@@ -198,7 +201,7 @@ class NdxFile {
         header_(std::move(header)),
         written_root_(header_.root),
         written_count_(header_.page_count) {}
-  Status WriteBytes(std::uint32_t n, const std::uint8_t* bytes);
+  Status WriteBytes(std::uint32_t n, const std::uint8_t* bytes, std::size_t size = kNdxPageSize);
   Status Fail(int code, std::string what) const;
   int FileError(int fallback) const;
 

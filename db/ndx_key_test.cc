@@ -38,6 +38,57 @@ TEST(NdxKeyTest, CharacterComparison) {
   }
 }
 
+// Keys longer than eight bytes are compared a word at a time: the first
+// difference decides unless a zero byte comes before it.
+TEST(NdxKeyTest, LongCharacterKeysStopAtTheFirstZeroByte) {
+  auto bytes = [](std::string s, std::size_t at, char c) {
+    s[at] = c;
+    return s;
+  };
+  const std::string base = "CUST10000042        ";  // 20 bytes
+  struct Case {
+    std::string a, b;
+    int want;
+  } cases[] = {
+      {base, base, 0},
+      {bytes(base, 17, 'A'), base, 1},                      // in the third word
+      {bytes(base, 19, '\x01'), base, -1},                  // in the tail after the words
+      {bytes(bytes(base, 9, '\0'), 12, 'Z'), bytes(base, 9, '\0'), 0},  // zero, then a difference
+      {bytes(base, 12, '\0'), base, -1},                    // zero where they differ
+      {bytes(bytes(base, 3, 'A'), 5, '\0'), base, -1},      // difference before a zero
+      {bytes(base, 8, '\xF0'), base, 1},                    // unsigned within a word
+      {bytes(base, 0, '\0'), bytes(base, 0, '\0'), 0},
+      {base, base.substr(0, 11), 0},                        // a prefix of 11
+      {base.substr(0, 11) + "9", base, 1},
+  };
+  NdxKeyRule rule{NdxKeyType::kCharacter, false};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Sign(CompareNdxKeys(rule, c.a, c.b)), c.want) << c.a << " vs " << c.b;
+    EXPECT_EQ(Sign(CompareNdxKeys(rule, c.b, c.a)), -c.want) << c.b << " vs " << c.a;
+  }
+  // Random keys over a small alphabet with zero bytes, of lengths 0-24,
+  // against the rule as written: bytes in order up to the first zero.
+  auto reference = [](std::string_view a, std::string_view b) {
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+      auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+      if (x != y) return x < y ? -1 : 1;
+      if (x == 0) break;
+    }
+    return 0;
+  };
+  std::uint32_t seed = 7;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  const char alphabet[] = {'\0', 'A', 'B', '\xFF'};
+  for (int i = 0; i < 20000; ++i) {
+    std::string a(next() % 25, 'A'), b;
+    for (char& ch : a) ch = alphabet[(next() >> 8) % 4];
+    b = a.substr(0, next() % (a.size() + 1));
+    b.resize(next() % 25, 'A');
+    if (!b.empty() && next() % 2) b[(next() >> 8) % b.size()] = alphabet[(next() >> 8) % 4];
+    ASSERT_EQ(Sign(CompareNdxKeys(rule, a, b)), reference(a, b)) << i;
+  }
+}
+
 TEST(NdxKeyTest, NumericKeysAreLittleEndianDoublesInValueOrder) {
   EXPECT_EQ(NumericKey(1.0), Hex("000000000000f03f"));
   EXPECT_EQ(NumericKey(-2.5), Hex("00000000000004c0"));

@@ -42,11 +42,29 @@ int NdxTree::Compare(std::string_view a, std::string_view b) const {
   return CompareNdxKeys(file_->rule(), a, b);
 }
 
-int NdxTree::CompareEntry(const NdxEntry& e, std::string_view key, std::uint32_t record) const {
+int NdxTree::CompareEntry(const NdxEntry& e, std::string_view key, std::uint32_t record) {
   int c = Compare(e.key, key);
   if (c != 0 || file_->unique()) return c;
-  if (e.record == 0 && e.child != 0) return 1;
-  return e.record < record ? -1 : (e.record > record ? 1 : 0);
+  std::uint32_t r = e.record;
+  if (r == 0 && e.child != 0) {
+    // An interior entry holds no record number (the format leaves it 0):
+    // the highest record under it is that of its subtree's last entry.
+    Result<std::uint32_t> last = LastRecordUnder(e.child);
+    if (!last.ok() || last.value() == 0) return 1;
+    r = last.value();
+  }
+  return r < record ? -1 : (r > record ? 1 : 0);
+}
+
+Result<std::uint32_t> NdxTree::LastRecordUnder(std::uint32_t page) {
+  for (int depth = 0; depth < kNdxMaxDepth; ++depth) {
+    Result<NdxPage*> p = file_->Page(page);
+    if (!p.ok()) return p.status();
+    const NdxPage& pg = *p.value();
+    if (pg.leaf()) return pg.entries.empty() ? 0u : pg.entries.back().record;
+    page = pg.child(pg.child_count() - 1);
+  }
+  return Damaged(file_->file_name() + ": tree deeper than 32 levels");
 }
 
 // ---- Paths ----
@@ -114,7 +132,11 @@ void NdxTree::SetCurrent(const NdxEntry& e) {
 // there, on the next entry in `forward` direction: up to the nearest level
 // with a sibling that way, then down its edge.
 Result<bool> NdxTree::Settle(bool forward) {
+  // A tree visits each page once on the way to the next entry; pages shared
+  // by several parents could make the walk endless.
+  std::uint64_t budget = std::uint64_t{header().page_count} + 2 * kNdxMaxDepth;
   for (;;) {
+    if (budget-- == 0) return Damaged(file_->file_name() + ": pages shared between subtrees");
     Result<NdxPage*> p = Top(path_);
     if (!p.ok()) return p.status();
     const NdxPage& leaf = *p.value();
@@ -132,6 +154,8 @@ Result<bool> NdxTree::Settle(bool forward) {
       bool sibling =
           forward ? static_cast<std::size_t>(l.pos) + 1 < up.value()->child_count() : l.pos > 0;
       if (sibling) {
+        if (budget-- == 0)
+          return Damaged(file_->file_name() + ": pages shared between subtrees");
         l.pos += forward ? 1 : -1;
         if (Status s =
                 DescendEdge(path_, up.value()->child(static_cast<std::size_t>(l.pos)), forward);
@@ -305,8 +329,8 @@ Result<bool> NdxTree::LocateExact(std::string_view key, std::uint32_t record, Pa
       Compare(entries[pos].key, key) == 0) {
     return true;
   }
-  if (!ambiguous || file_->unique()) return false;
-  // Interior entries of another writer carry no record numbers: walk the
+  if (file_->unique()) return false;
+  // Other writers do not always keep equal keys in record order: walk the
   // equal keys from the first one.
   Result<NdxSeek> seek = Search(key);
   if (!seek.ok()) return seek.status();
@@ -346,7 +370,9 @@ Result<std::uint32_t> NdxTree::Ordinal() {
   std::uint32_t record = current_record_;
   Result<std::uint32_t> r = First();
   std::uint32_t n = 1;
+  const std::uint64_t most = std::uint64_t{header().page_count} * header().keys_per_page;
   while (r.ok() && !(current_record_ == record && current_key_ == key)) {
+    if (n > most) return Status::Error(ndx_err::kDamaged, "more keys than the pages hold");
     r = Next();
     ++n;
   }
@@ -421,7 +447,7 @@ Status NdxTree::InsertAt(Path& path, std::size_t level, NdxEntry entry, int pos)
       std::make_move_iterator(all.end()));
   right.last_child = page.last_child;
   all.resize(left_count);
-  NdxEntry up{page_no, all.back().record, all.back().key};
+  NdxEntry up{page_no, 0, all.back().key};  // interior entries carry no record
   page.entries = std::move(all);
   page.last_child = 0;
   if (!leaf) {
@@ -503,7 +529,7 @@ Status NdxTree::RemoveAt(Path& path) {
         parent->entries.erase(parent->entries.begin() + static_cast<std::ptrdiff_t>(slot));
       } else {
         parent->entries[slot].key = highest.key;
-        parent->entries[slot].record = highest.record;
+        parent->entries[slot].record = 0;
       }
       break;  // the parent's highest key is its final child's: unchanged
     }
@@ -519,6 +545,23 @@ Status NdxTree::RemoveAt(Path& path) {
     }
     page = parent;
     --level;
+  }
+  // An interior page left with its final pointer alone gives way to that
+  // child in its parent (readers take a page without keys for an empty one).
+  for (std::size_t i = path.size() - 1; i > 0; --i) {
+    Result<NdxPage*> pg = file_->Page(path[i].page);
+    if (!pg.ok()) return pg.status();
+    if (pg.value()->leaf() || !pg.value()->entries.empty()) continue;
+    std::uint32_t only = pg.value()->last_child;
+    Result<NdxPage*> pp = file_->Page(path[i - 1].page);
+    if (!pp.ok()) return pp.status();
+    std::size_t slot = static_cast<std::size_t>(path[i - 1].pos);
+    if (slot < pp.value()->entries.size()) {
+      pp.value()->entries[slot].child = only;
+    } else {
+      pp.value()->last_child = only;
+    }
+    file_->MarkChanged(path[i - 1].page);
   }
   // A root with a single child gives way to it.
   for (int guard = 0; guard < kNdxMaxDepth; ++guard) {

@@ -86,9 +86,11 @@ class NdxTree {
   using Path = std::vector<Level>;
 
   int Compare(std::string_view a, std::string_view b) const;
-  // Entry against (key, record): key first; record numbers unless unique;
-  // an interior entry's record 0 (not known) counts as above every record.
-  int CompareEntry(const NdxEntry& e, std::string_view key, std::uint32_t record) const;
+  // Entry against (key, record): key first; record numbers unless unique
+  // (an interior entry's is that of the last entry under it).
+  int CompareEntry(const NdxEntry& e, std::string_view key, std::uint32_t record);
+  // The record of the last entry under `page` (0 for an empty leaf).
+  Result<std::uint32_t> LastRecordUnder(std::uint32_t page);
   Status Push(Path& path, std::uint32_t page);
   Result<NdxPage*> Top(const Path& path);
   Status DescendEdge(Path& path, std::uint32_t page, bool leftmost);

@@ -57,8 +57,8 @@ TEST_F(NdxTreeTest, SplitKeepsTheMedianRule) {
     EXPECT_EQ(DecodeLE32(reinterpret_cast<const std::uint8_t*>(f.data()) + 1024), c.right);
     std::string root = PageOf(f, 3);
     std::string left_last = f.substr(512 + 4 + 16 * (c.left - 1), 16);
-    EXPECT_EQ(root.substr(0, 24),
-              Le32(1) + Le32(1) + left_last.substr(4, 4) + left_last.substr(8) + Le32(2))
+    // The separator: the left page's highest key, no record number.
+    EXPECT_EQ(root.substr(0, 24), Le32(1) + Le32(1) + Le32(0) + left_last.substr(8) + Le32(2))
         << c.position;
     EXPECT_EQ(WalkForward(*t).size(), 32u);
   }
@@ -163,18 +163,32 @@ TEST_F(NdxTreeTest, OrdinaryOutcomesAndRefusals) {
   EXPECT_EQ(PageOf(File(), 1), std::string(512, '\0'));
 }
 
-// Other writers leave interior record numbers 0: equal keys spread over
-// several leaves are then found by walking them, and changes still work.
-TEST_F(NdxTreeTest, InteriorRecordZeroOfOtherWriters) {
+// Interior entries carry no record number; equal keys spread over several
+// leaves stay in record order. Other writers put a record number there and
+// may leave equal keys out of record order: entries are then found by
+// walking the equal keys, and changes still work.
+TEST_F(NdxTreeTest, EqualKeysOverSeveralLeaves) {
   auto t = Make(CharOptions(8));
-  for (std::uint32_t r = 1; r <= 40; ++r) ASSERT_TRUE(t->Insert("D", r).ok());
+  for (std::uint32_t r = 1; r <= 40; r += 2) ASSERT_TRUE(t->Insert("D", r).ok());
+  for (std::uint32_t r = 2; r <= 40; r += 2) ASSERT_TRUE(t->Insert("D", r).ok());
+  Walk in_order = WalkForward(*t);
+  ASSERT_EQ(in_order.size(), 40u);
+  for (std::uint32_t r = 1; r <= 40; ++r) EXPECT_EQ(in_order[r - 1].second, r);
   ASSERT_TRUE(t->Close().ok());
   std::string f = File();
-  ASSERT_EQ(f.substr(0, 4), Le32(3));
-  ASSERT_EQ(f.substr(3 * 512 + 8, 4), Le32(16));  // ours: the left leaf's highest record
-  f.replace(3 * 512 + 8, 4, Le32(0));
+  const std::size_t root = DecodeLE32(reinterpret_cast<const std::uint8_t*>(f.data()));
+  ASSERT_GT(root, 1u);
+  EXPECT_EQ(f.substr(root * 512 + 8, 4), Le32(0));  // the separator's record
+  // As another writer leaves it: a record number in the separator, and the
+  // first two records of the left leaf swapped.
+  f.replace(root * 512 + 8, 4, Le32(16));
+  std::string a = f.substr(512 + 8, 4), b = f.substr(512 + 16 + 8, 4);
+  f.replace(512 + 8, 4, b);
+  f.replace(512 + 16 + 8, 4, a);
   Put(f);
   t = Reopen();
+  EXPECT_TRUE(t->Position("D", 1).ok());
+  EXPECT_EQ(t->current_record(), 1u);
   EXPECT_TRUE(t->Position("D", 30).ok());
   EXPECT_EQ(t->current_record(), 30u);
   EXPECT_TRUE(t->Delete("D", 30).ok());
@@ -184,7 +198,29 @@ TEST_F(NdxTreeTest, InteriorRecordZeroOfOtherWriters) {
   Walk w = WalkForward(*t);
   ASSERT_EQ(w.size(), 41u);
   EXPECT_EQ(w.front(), (std::pair<std::string, std::uint32_t>{"C       ", 42}));
-  EXPECT_EQ(t->Search("D")->record, 1u);
+  EXPECT_EQ(t->Search("D")->record, 2u);  // the first in the file's own order
+}
+
+// A damaged file whose interior pages each point twice at the next one: a
+// walk would visit the empty leaf at the bottom 2^30 times. Walks stop with
+// the damage error instead.
+TEST_F(NdxTreeTest, PagesSharedBetweenSubtreesStopTheWalk) {
+  auto t = Make(CharOptions(8));
+  ASSERT_TRUE(t->Close().ok());
+  std::string f = File().substr(0, 512);
+  const std::uint32_t interior = 30, pages = interior + 2;
+  f.replace(0, 8, Le32(1) + Le32(pages));
+  for (std::uint32_t p = 1; p <= interior; ++p) {
+    std::string page = Le32(1) + Le32(p + 1) + Le32(0) + "KEY     " + Le32(p + 1);
+    page.resize(512, '\0');
+    f += page;
+  }
+  f += std::string(512, '\0');  // the empty leaf
+  Put(f);
+  t = Reopen();
+  EXPECT_EQ(t->First().status().code(), ndx_err::kDamaged);
+  EXPECT_EQ(t->Last().status().code(), ndx_err::kDamaged);
+  EXPECT_EQ(t->Search("A").status().code(), ndx_err::kDamaged);
 }
 
 // A long random sequence of inserts and deletes against a multimap of

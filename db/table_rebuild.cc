@@ -125,6 +125,39 @@ Status CopyVisibleRecords(WorkAreas& areas, WorkArea& from, WorkArea& to,
   return AtAnEnd(s) ? Status::Ok() : s;
 }
 
+// Takes an area's indexes out of its list while the area's records are
+// rewritten; Restore puts them back and builds them over the records then
+// in the file. Indexes never put back are closed.
+class IndexesAside {
+ public:
+  IndexesAside(WorkAreas& areas, WorkArea& a) : areas_(areas), held_(std::move(a.indexes)) {
+    a.indexes.clear();
+  }
+  ~IndexesAside() {
+    for (auto& index : held_) (void)index->tree->Close();
+  }
+  IndexesAside(const IndexesAside&) = delete;
+  IndexesAside& operator=(const IndexesAside&) = delete;
+
+  // `a` is the area again, or null when it was closed meanwhile.
+  Status Restore(WorkArea* a) {
+    if (a == nullptr || held_.empty()) return Status::Ok();
+    Status first = Status::Ok();
+    for (auto& index : held_) {
+      Status s = areas_.AddIndex(*a, std::move(index));
+      if (first.ok()) first = s;
+    }
+    held_.clear();
+    // Each keeps its order number, so the master stays the master.
+    Status s = areas_.RebuildIndexes(*a);
+    return first.ok() ? s : first;
+  }
+
+ private:
+  WorkAreas& areas_;
+  AreaIndexList held_;
+};
+
 // Puts the new files in place of the old ones: the memo file first, the
 // table file last. The old memo file is kept in a copy until the table file
 // is in place, so a failure of either step can put the old pair back.
@@ -172,6 +205,9 @@ Status Rebuild(WorkAreas& areas, int n, bool copy, const RebuildProgress& progre
   const std::string temp = name.value();
   const std::string temp_memo = DbtFileName(temp);
 
+  // The indexes stand aside while the records are copied in their file
+  // order, and are built again over the new file.
+  IndexesAside aside(areas, *a);
   Status s = areas.Create(kScratchArea, temp, a->table.fields());
   if (s.ok() && copy) s = CopyVisibleRecords(areas, *a, *areas.area(kScratchArea), progress);
   Status closed = areas.Close(kScratchArea);
@@ -188,7 +224,8 @@ Status Rebuild(WorkAreas& areas, int n, bool copy, const RebuildProgress& progre
     Status r = areas.ReopenFiles(n, path);
     if (s.ok()) s = r;
   }
-  return s;
+  Status r = aside.Restore(areas.area(n));
+  return s.ok() ? r : s;
 }
 
 // Sets the filter aside and hides deleted records while alive; puts both
@@ -244,6 +281,26 @@ void PutField(DbfTable& t, int i, std::string_view text) {
   std::copy(padded.begin(), padded.end(), t.MutableFieldBytes(i));
 }
 
+// Moves records at..count one number on, the last first (as a new record,
+// with the header), so that a failure on the way never loses a record.
+Status ShiftRecordsUp(WorkAreas& areas, WorkArea& a, std::uint32_t at, std::uint32_t count) {
+  DbfTable& t = a.table;
+  // The last record first goes one on, as a new record, with the header.
+  if (Status s = areas.GoRecord(a, count); !s.ok()) return s;
+  std::string record = t.buffer();
+  if (Status s = t.AppendBegin(); !s.ok()) return s;
+  t.SetRecord(record);
+  if (Status s = areas.Commit(a, true); !s.ok()) return s;
+  for (std::uint32_t i = count - 1; i >= at; --i) {
+    if (Status s = areas.GoRecord(a, i); !s.ok()) return s;
+    record = t.buffer();
+    if (Status s = areas.GoRecord(a, i + 1); !s.ok()) return s;
+    t.SetRecord(record);
+    if (Status s = areas.Commit(a); !s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
 Result<std::string> UniqueSiblingName(FileTable& files, std::string_view path) {
@@ -274,26 +331,23 @@ Status AppendBlankRecord(WorkAreas& areas, WorkArea& a) {
 
 Status InsertBlankRecord(WorkAreas& areas, WorkArea& a, bool before) {
   DbfTable& t = a.table;
-  if (!before) {
+  if (!before && a.master() != nullptr && !t.at_eof() && !t.at_bof()) {
+    // The record after in the file, not in the master's order.
+    if (Status s = areas.GoRecord(a, t.record_number() + 1); !AtAnEnd(s)) return s;
+  } else if (!before) {
     if (Status s = areas.Skip(a, 1); !AtAnEnd(s)) return s;
   }
   if (t.at_eof() || t.record_count() == 0) return AppendBlankRecord(areas, a);
   const std::uint32_t at = t.at_bof() ? 1 : t.record_number();
   const std::uint32_t count = t.record_count();
-  // The last record first goes one on, as a new record, with the header.
-  if (Status s = areas.GoRecord(a, count); !s.ok()) return s;
-  std::string record = t.buffer();
-  if (Status s = t.AppendBegin(); !s.ok()) return s;
-  t.SetRecord(record);
-  if (Status s = areas.Commit(a, true); !s.ok()) return s;
-  for (std::uint32_t i = count - 1; i >= at; --i) {
-    if (Status s = areas.GoRecord(a, i); !s.ok()) return s;
-    record = t.buffer();
-    if (Status s = areas.GoRecord(a, i + 1); !s.ok()) return s;
-    t.SetRecord(record);
-    if (Status s = areas.Commit(a); !s.ok()) return s;
-  }
-  if (Status s = areas.GoRecord(a, at); !s.ok()) return s;
+  // Every record from `at` on changes its number: the indexes are built
+  // again afterwards rather than kept through each move.
+  IndexesAside aside(areas, a);
+  Status s = ShiftRecordsUp(areas, a, at, count);
+  Status r = aside.Restore(&a);
+  if (s.ok()) s = r;
+  if (!s.ok()) return s;
+  if (s = areas.GoRecord(a, at); !s.ok()) return s;
   t.SetRecord(std::string(t.buffer().size(), ' '));
   return areas.Commit(a);
 }

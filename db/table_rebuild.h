@@ -43,13 +43,16 @@ Status AppendBlankRecord(WorkAreas& areas, WorkArea& a);
 // one position on. At end of file, or in an empty table, the record is
 // appended. Records move from the end first, in physical order whatever the
 // filter and SET DELETED say, so a failure on the way leaves every record in
-// the file (one of them twice) and never loses one.
+// the file (one of them twice) and never loses one. With indexes open,
+// "after" is the next record in the file, and the indexes are built again
+// once the records have moved.
 Status InsertBlankRecord(WorkAreas& areas, WorkArea& a, bool before);
 
 // Removes the records marked deleted from area n's table (and their memo
 // contents from its memo file), keeping the order of the others. The filter
 // and SET DELETED are set aside meanwhile and back in every case; the area
-// keeps its alias and relations and ends on its first visible record. An
+// keeps its alias, relations and indexes (built again over the new file)
+// and ends on its first visible record. An
 // empty table is left alone. Errors: the file errors of the new table,
 // 87 when a new name cannot be found, and 120 for picture contents, which
 // are not copied yet (the table is then untouched).
@@ -57,7 +60,8 @@ Status InsertBlankRecord(WorkAreas& areas, WorkArea& a, bool before);
 Status PackTable(WorkAreas& areas, int n, const RebuildProgress& progress);
 
 // Removes every record of area n's table, leaving the same structure and,
-// with memo fields, an empty memo file. Nothing for an empty table.
+// with memo fields, an empty memo file; open indexes are left empty.
+// Nothing for an empty table.
 // REQUIRES: area n holds a table.
 Status ZapTable(WorkAreas& areas, int n);
 

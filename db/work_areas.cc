@@ -61,7 +61,11 @@ int WorkAreas::AreaOfAlias(std::string_view alias) const {
 int WorkAreas::AreaWithFile(std::string_view path, int except) const {
   for (int n = 0; n < kProgramAreas; ++n) {
     const WorkArea* a = area(n);
-    if (n != except && a != nullptr && SameFile(a->table.file_name(), path)) return n;
+    if (n == except || a == nullptr) continue;
+    if (SameFile(a->table.file_name(), path)) return n;
+    for (const auto& index : a->indexes) {
+      if (SameFile(index->file_name, path)) return n;
+    }
   }
   return -1;
 }
@@ -75,8 +79,11 @@ Status WorkAreas::Use(int n, std::string_view name, std::string_view alias) {
   WorkArea* held = area(n);
   if (held != nullptr && SameFile(held->table.file_name(), path)) {
     held->filter = nullptr;
+    held->filter_key = nullptr;
     held->relations.clear();
-    return Commit(*held);
+    Status s = Commit(*held);
+    Status c = CloseIndexes(*held);
+    return s.ok() ? c : s;
   }
   if (AreaWithFile(path, n) >= 0) return Status::Error(kErrFileInUse, path);
   if (Status s = Close(n); !s.ok()) return s;
@@ -164,6 +171,7 @@ Status WorkAreas::Close(int n) {
   }
   Status first = Commit(*a, true);
   MemoReleaseAll(MemoRefs(*a));
+  if (Status s = CloseIndexes(*a); first.ok()) first = s;
   if (a->memo != nullptr) {
     Status s = memos_.Close(a->memo);
     if (first.ok()) first = s;
@@ -206,6 +214,7 @@ Status WorkAreas::Commit(WorkArea& a, bool update_header) {
   } else {
     MemoReleaseAll(refs);  // a change at either end has no record to keep it
   }
+  if (!a.indexes.empty()) return CommitWithIndexes(a, update_header);
   return t.Commit(update_header);
 }
 
@@ -235,11 +244,24 @@ Result<std::uint32_t> WorkAreas::RelativePosition(WorkArea& a) {
   DbfTable& t = a.table;
   std::uint32_t start = t.record_number();
   if (t.at_bof() || start == 0) return std::uint32_t{0};
-  if (!a.filter && !hide_deleted_) return start;
   bool eof = t.at_eof();
+  bool plain = !a.filter && !hide_deleted_;
+  if (plain && (a.master() == nullptr || eof)) return start;
+  if (plain) {
+    bool on = true;
+    if (Status s = SyncMaster(a, on); !s.ok()) return s;
+    Result<std::uint32_t> ordinal = a.master()->tree->Ordinal();
+    a.master()->synced = 0;  // counting walked the tree
+    if (!ordinal.ok()) return ordinal.status();
+    return on ? ordinal.value() : std::uint32_t{0};
+  }
+  // Counted from the top in the area's order: record numbers only tell
+  // where to stop in file order.
+  bool indexed = a.master() != nullptr;
   std::uint32_t count = 0;
   Status s = GoTop(a);
-  while (s.ok() && !t.at_eof() && t.record_number() < start) {
+  while (s.ok() && !t.at_eof() &&
+         (indexed ? t.record_number() != start : t.record_number() < start)) {
     ++count;
     s = Skip(a, 1);
   }
@@ -295,6 +317,10 @@ bool WorkAreas::AnyFilterOrRelation() const {
 
 Status WorkAreas::Read(WorkArea& a, std::uint32_t n) {
   Status s = a.table.Goto(n);
+  if (!a.indexes.empty()) {
+    KeepImage(a);
+    a.master()->synced = 0;
+  }
   if (s.ok() && !(hide_deleted_ && a.table.deleted())) FollowRelations(a);
   return s;
 }
@@ -358,6 +384,7 @@ Status WorkAreas::GoRecord(WorkArea& a, std::uint32_t n) {
 }
 
 Status WorkAreas::StepToVisible(WorkArea& a, int direction) {
+  if (a.master() != nullptr) return IndexStepToVisible(a, direction, KeyedFilter(a));
   for (;;) {
     Result<bool> visible = Visible(a);
     if (!visible.ok()) return visible.status();
@@ -380,6 +407,7 @@ Status WorkAreas::GoTop(WorkArea& a) {
     ChildrenToEnd(a, true);
     return Status::Ok();
   }
+  if (a.master() != nullptr) return IndexTop(a, false);
   if (Status s = Read(a, 1); !s.ok()) return s.code() == err::kEndOfFile ? EnterEof(a) : s;
   return StepToVisible(a, +1);
 }
@@ -391,6 +419,7 @@ Status WorkAreas::GoBottom(WorkArea& a) {
     ChildrenToEnd(a, true);
     return Status::Ok();
   }
+  if (a.master() != nullptr) return IndexTop(a, true);
   if (Status s = Read(a, a.table.record_count()); !s.ok()) {
     return s.code() == err::kEndOfFile ? EnterEof(a) : s;
   }
@@ -405,6 +434,7 @@ Status WorkAreas::SkipForward(WorkArea& a) {
   }
   if (t.at_bof()) return GoTop(a);
   if (Status s = Leave(a); !s.ok()) return s;
+  if (a.master() != nullptr) return IndexSkip(a, +1);
   if (t.record_number() >= t.record_count()) return EnterEof(a);
   if (Status s = Read(a, t.record_number() + 1); !s.ok()) {
     return s.code() == err::kEndOfFile ? EnterEof(a) : s;
@@ -418,8 +448,9 @@ Status WorkAreas::SkipBack(WorkArea& a) {
     if (Status s = Leave(a); !s.ok()) return s;
     return Status::Error(err::kBeginningOfFile);
   }
-  if (t.at_eof()) return GoBottom(a);
+  if (t.at_eof()) return KeyedFilter(a) ? KeyedBackFromEnd(a) : GoBottom(a);
   if (Status s = Leave(a); !s.ok()) return s;
+  if (a.master() != nullptr) return IndexSkip(a, -1);
   if (t.record_number() <= 1) return EnterBof(a);
   if (Status s = Read(a, t.record_number() - 1); !s.ok()) return s;
   return StepToVisible(a, -1);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "db/area_index.h"
 #include "db/dbf_table.h"
 #include "db/dbt_file_set.h"
 #include "db/dbt_memo.h"
@@ -41,6 +42,14 @@ inline constexpr int kErrRelationLoop = 94;  // a relation into the area itself
 // A filter answers whether the area's current record is visible; a failed
 // evaluation is an error status.
 using RecordFilter = std::function<Result<bool>()>;
+
+// What a keyed filter's records hold as their key in the master index: the
+// value GO TOP seeks, and whether it must match the whole key (SET EXACT).
+struct FilterSeek {
+  SeekValue value;
+  bool exact = false;
+};
+using FilterKey = std::function<Result<FilterSeek>()>;
 
 // A relation's key: evaluated in the parent after each record read there,
 // it gives the record number the child goes to (below 1: beginning of file);
@@ -73,6 +82,12 @@ struct WorkArea {
   std::vector<MemoField> memo_fields;  // by field index; used for M and P fields
   std::string alias;                   // upper case
   RecordFilter filter;                 // empty: every record visible
+  // With `filter` and a master index, a keyed filter: the records it shows
+  // hold this key and so stand together in index order. GO TOP seeks the
+  // key, and the first record the filter refuses ends a movement at end of
+  // file (forward) or beginning of file (backward); GO BOTTOM steps back
+  // over refused records as for a plain filter. Empty: the filter is plain.
+  FilterKey filter_key;
   std::vector<Relation> relations;     // in the order they were set
   bool found = false;
   std::optional<LocateCondition> locate;  // LOCATE's condition; none before the first LOCATE
@@ -83,6 +98,14 @@ struct WorkArea {
   // Commands and evaluations running over the area (AreaHold): while any
   // runs, code they call cannot close the area or replace its files.
   int holds = 0;
+  // The open indexes, the master first. Kept current by Commit.
+  AreaIndexList indexes;
+  // With indexes open: the record as it was read (or last written), from
+  // which Commit computes the keys to take out. Empty without indexes.
+  std::string read_image;
+  std::uint32_t read_image_record = 0;  // the record read_image holds; 0 none
+
+  AreaIndex* master() { return indexes.empty() ? nullptr : indexes.front().get(); }
 };
 
 // Holds an area open for its lifetime: a command walking the area's records
@@ -121,7 +144,8 @@ class WorkAreas {
   const WorkArea* area(int n) const;
   // The open area whose alias is `alias` (compared upper case), or -1.
   int AreaOfAlias(std::string_view alias) const;
-  // The area (0-25) other than `except` whose table file is `path`, or -1.
+  // The area (0-25) other than `except` whose table file, or one of whose
+  // index files, is `path`; -1 when none.
   int AreaWithFile(std::string_view path, int except) const;
 
   // Opens the table `name` (as DbfTable::Open takes it) in area n, closing
@@ -145,7 +169,7 @@ class WorkAreas {
   // table is left empty, at both ends.
   Status Create(int n, std::string_view name, std::vector<DbfField> fields);
   // Commits and closes area n's table and memo file but keeps the area, its
-  // alias, filter and relations, for ReopenFiles. Until then the area holds
+  // alias, filter, relations and indexes, for ReopenFiles. Until then the area holds
   // no open table. REQUIRES: area n holds an open table.
   Status CloseFiles(int n);
   // Opens the table `path` (and its memo file) in area n again after
@@ -164,7 +188,15 @@ class WorkAreas {
   bool AnyFilterOrRelation() const;
 
   // Writes the memo contents that changed and the record buffer (with the
-  // header when `update_header`); loaded memo contents are released.
+  // header when `update_header`); loaded memo contents are released. Every
+  // open index is kept current: a new record's keys are inserted, and for
+  // a changed record the keys of the record as read are taken out and those
+  // of the buffer put in, where they differ. An entry the index does not
+  // hold (its FOR condition refused the record, or a unique index holds the
+  // key for another record) is nothing to take out; a key goes in only when
+  // the FOR condition holds. The record is written before the indexes are
+  // touched, so an index failure never loses the change; its error is the
+  // result.
   Status Commit(WorkArea& a, bool update_header = false);
 
   // Drops a pending new record: its loaded memo contents are released
@@ -174,12 +206,44 @@ class WorkAreas {
 
   // The current record's position among the visible records in the area's
   // order, counted from 1: its record number when every record is visible
-  // (no filter, deleted records shown); otherwise the count of visible
+  // (no filter, deleted records shown), or with a master index its key's
+  // position there (0 for a record the index leaves out); otherwise the count of visible
   // records from the top up to it (a record that is not visible counts the
   // visible ones before it). 0 before the first record. The area is back on
   // its starting record afterwards, also after a failed count (whose error
   // is the result).
   Result<std::uint32_t> RelativePosition(WorkArea& a);
+
+  // ---- Indexes ----
+
+  // Searches the master index for `v` and goes to the record found, passing
+  // over records the filter or SET DELETED hide while their keys still
+  // match. True when an equal key was found. Not found: end of file, or with
+  // `softseek` the record of the next higher key (the first record when
+  // there is none). With `exact` a character value must match the whole
+  // key. 82 without an index, 99 for a value of the other type than the
+  // keys; an empty table gives false at end of file.
+  Result<bool> Seek(WorkArea& a, const SeekValue& v, bool softseek, bool exact = false);
+  // Adds `index` at the end of the area's list (at the front with
+  // `as_master`); an index without an order number is numbered after the
+  // others. A change waiting in the buffer is written first. 117 beyond 33
+  // indexes (the index is closed then).
+  Status AddIndex(WorkArea& a, std::unique_ptr<AreaIndex> index, bool as_master = false);
+  // Closes every index of the area; the first error is the result.
+  Status CloseIndexes(WorkArea& a);
+  // Closes the index at list position i and takes it out of the list.
+  Status CloseIndex(WorkArea& a, std::size_t i);
+  // Makes the index numbered `order` the master, the others keeping their
+  // order. False when there is none.
+  bool SetMaster(WorkArea& a, int order);
+  // Builds every open index of the area again from the table's records (all
+  // of them, deleted ones too; each index's FOR condition chooses). The area
+  // is left at end of file; `progress` as the build reports it.
+  Status RebuildIndexes(WorkArea& a,
+                        const std::function<void(const AreaIndex&, std::uint64_t)>& progress = {});
+  // Builds one index from the table's records (as RebuildIndexes).
+  Status BuildIndex(WorkArea& a, AreaIndex& index,
+                    const std::function<void(std::uint64_t)>& progress = {});
 
   // ---- Movement ----
   Status GoTop(WorkArea& a);
@@ -196,6 +260,11 @@ class WorkAreas {
  private:
   Status SkipForward(WorkArea& a);
   Status SkipBack(WorkArea& a);
+  // Whether the area's filter is keyed now: it has a key and the area a
+  // master index.
+  static bool KeyedFilter(const WorkArea& a) {
+    return a.filter && a.filter_key && !a.indexes.empty();
+  }
   // Steps in `direction` until a visible record or an end.
   Status StepToVisible(WorkArea& a, int direction);
   // 0 visible, 1 hidden, or the filter's error.
@@ -215,6 +284,33 @@ class WorkAreas {
   // Puts the area back where `start` says after a count: record n, or
   // either end.
   void Restore(WorkArea& a, std::uint32_t start, bool eof, bool bof);
+
+  // ---- Movement through the master index (work_area_indexes.cc) ----
+
+  // Goes to the record a master move gave, or to the end its failure
+  // names: 39 past the last key, 40 before the first, 85 (an empty index)
+  // the end `direction` points to.
+  Status Arrive(WorkArea& a, const Result<std::uint32_t>& moved, int direction);
+  // Puts the master on the current record's entry (`on`), or, for a record
+  // the index does not hold, on the first entry after where it would stand.
+  Status SyncMaster(WorkArea& a, bool& on);
+  Status IndexTop(WorkArea& a, bool bottom);
+  Status IndexSkip(WorkArea& a, int direction);
+  // Steps through the master in `direction` until a visible record. With
+  // `keyed`, a record the filter refuses ends the movement at the end
+  // `direction` points to (deleted records hidden are still passed over).
+  Status IndexStepToVisible(WorkArea& a, int direction, bool keyed);
+  // GO TOP with a keyed filter: the filter's key sought (SOFTSEEK off);
+  // FOUND() keeps its value.
+  Status KeyedTop(WorkArea& a);
+  // SKIP -1 at end of file with a keyed filter: one step back from where the
+  // master stands (the entry that ended the forward movement, or past the
+  // last key), not GO BOTTOM.
+  Status KeyedBackFromEnd(WorkArea& a);
+  // The index bookkeeping of a commit, run around the table's own.
+  Status CommitWithIndexes(WorkArea& a, bool update_header);
+  // Keeps the record as read for the next commit's old keys.
+  void KeepImage(WorkArea& a);
 
   FileTable& files_;
   DbtFileSet memos_;

@@ -4,6 +4,8 @@
 #ifndef KR_INTERP_FRONTEND_H_
 #define KR_INTERP_FRONTEND_H_
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -47,10 +49,56 @@ class Frontend {
   virtual Button ErrorChoice(std::string_view text, std::string_view detail) = 0;
   // The OK-only error box ("%s \n%s"), e.g. for file errors.
   virtual void ErrorBox(std::string_view text, std::string_view detail) = 0;
+  // A confirmation box with OK and Cancel: `text` under `caption`. Gives
+  // the button chosen (OK unless the window system is asked).
+  virtual Button ConfirmBox(std::string_view /*text*/, std::string_view /*caption*/) {
+    return Button::kOk;
+  }
   // A long operation (PACK and the like) has done `done` of `total` steps;
   // `text` says what it is doing. Called every few steps; the window system
   // shows it and takes its messages meanwhile. Headless: nothing.
   virtual void Progress(std::string_view /*text*/, long /*done*/, long /*total*/) {}
+
+  // ---- Keys, events and the mouse ----
+  // What the key, event and mouse functions and the key statements ask of
+  // the event reader. The defaults suit a frontend with no keyboard of its
+  // own beyond WaitKey and PollKey, and no mouse.
+
+  // INKEY: one look for a key when wait_ms is 0, else a wait of up to
+  // wait_ms milliseconds; the key as INKEY codes it (Up 5 ...), or 0.
+  virtual int Inkey(std::int64_t wait_ms) { return wait_ms == 0 ? PollKey() : WaitKey(); }
+  virtual int LastKey() { return 0; }       // the last key's code, unmapped
+  virtual int NextKey() { return 0; }       // the next pending key, left pending; 0 none
+  virtual std::int32_t Keystrokes() { return 0; }
+  virtual void SetKeystrokes(std::int32_t /*n*/) {}
+  // The last key as READKEY codes it, with 256 added when `updated`.
+  virtual int ReadkeyResult(bool /*updated*/) { return 0; }
+  virtual int EventKind() { return -1; }    // the last event's kind; -1 none
+  virtual int CheckEvent() { return -1; }   // a pending event's kind, without waiting; -1 none
+  // 0 no button held, 1 one went down in the output window, 2 elsewhere.
+  virtual int MouseState() { return 0; }
+  // The cell (or, with pixel, the client pixel) of the last click.
+  virtual int MouseRow(bool /*pixel*/) { return 0; }
+  virtual int MouseCol(bool /*pixel*/) { return 0; }
+  virtual bool MousePresent() { return false; }
+  // The name of the window of the last mouse or control event.
+  virtual std::string EventWindowName() { return "CONSOLE"; }
+  // Confines the pointer to the output window, or frees it.
+  virtual void TrapCursor(bool /*on*/) {}
+  // The output window's line height and character width in pixels.
+  virtual int LineHeight() { return 16; }
+  virtual int CharWidth() { return 8; }
+  // Lets the user drag a rectangle {top, left, bottom, right} (or, with
+  // line, the line between two cells) on the output window; the cells
+  // reached come back in place. False when the rectangle is upside down
+  // or back to front (error 104 for the caller).
+  virtual bool TrackRect(std::array<int, 4>& /*cells*/, bool /*line*/) { return true; }
+  // KEYBOARD: the characters become pending keys, read like typed ones;
+  // those that find the queue full are lost.
+  virtual void StuffKeys(std::string_view /*text*/) {}
+  virtual void DiscardKeys() {}
+  // The pointer's shape by its option number (1 cross, 2 hourglass, ...).
+  virtual void SetPointerShape(int /*n*/) {}
 };
 
 }  // namespace kr::interp

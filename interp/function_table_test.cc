@@ -389,6 +389,46 @@ TEST_F(TakeTest, TextsDatesAndLogicals) {
   }
 }
 
+TEST_F(TakeTest, ATextTakenForTheResultStaysInItsSlotAsCharacter) {
+  const struct {
+    Tag tag;
+    int error;  // 0: taken
+  } cases[] = {
+      {Tag::kCharacter, 0}, {Tag::kMemo, 0}, {Tag::kName, 111}};
+  for (const auto& c : cases) {
+    m_.stack.PushInteger(9);  // below: untouched
+    m_.stack.PushText(c.tag, "abc");
+    const int bytes = m_.stack.bytes();
+    int error = 0;
+    try {
+      std::string& text = TakeTextForResult(m_);
+      text += "d";
+    } catch (const RunError& e) {
+      error = e.code;
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(m_.stack.depth(), 2);
+    EXPECT_EQ(m_.stack.bytes(), bytes);
+    if (c.error == 0) {
+      EXPECT_EQ(m_.stack.Peek().tag, Tag::kCharacter);
+      EXPECT_EQ(m_.stack.Peek().text, "abcd");
+    }
+    m_.stack.Clear();
+  }
+}
+
+TEST_F(TakeTest, ATextSlotGivenForTheResultStartsEmpty) {
+  // The slot that receives the result held a longer text before.
+  m_.stack.PushString("an earlier and longer text");
+  m_.stack.Pop();
+  std::string& out = GiveTextSlot(m_);
+  EXPECT_EQ(out, "");
+  out = "built";
+  EXPECT_EQ(m_.stack.depth(), 1);
+  EXPECT_EQ(m_.stack.Peek().tag, Tag::kCharacter);
+  EXPECT_EQ(TakeText(m_), "built");
+}
+
 TEST_F(TakeTest, GivenTextsAreCutAndNeutralValuesFollowTheClass) {
   GiveText(m_, std::string(3000, 'a'));
   EXPECT_EQ(m_.stack.Pop().text.size(), kMaxText);

@@ -5,6 +5,7 @@
 #ifndef KR_INTERP_MACHINE_H_
 #define KR_INTERP_MACHINE_H_
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -88,7 +89,9 @@ struct CallFrame {
 
 class Machine {
  public:
-  Machine(db::FileTable& files, Frontend& frontend, const CommandTable& commands);
+  // `store`: the variable store's sizes (MEMVAR and MEMSIZE of the configuration).
+  Machine(db::FileTable& files, Frontend& frontend, const CommandTable& commands,
+          memvars::StoreConfig store = {});
   ~Machine();
 
   // Loads the overlay at `path` and runs it to its end. Always ends by
@@ -153,8 +156,9 @@ class Machine {
     return true;
   }
   // The common case of op 1, inlined into the run loop: a symbol that has
-  // cached a memory variable holding an Integer, Logical, Date or Numeric.
-  // False (nothing done) otherwise, and FetchSymbol does the work.
+  // cached a memory variable holding an Integer, Logical, Date, Numeric or
+  // Character value. False (nothing done) otherwise, and FetchSymbol does the
+  // work.
   bool FastFetchSymbol(std::uint16_t index) {
     if (index >= symbol_count_) return false;
     const FieldEntry* d = static_cast<const FieldEntry*>(symbols_[index].resolved);
@@ -173,6 +177,10 @@ class Machine {
         break;
       case static_cast<int>(Tag::kDate):
         stack.PushDate(d->date);
+        break;
+      case static_cast<int>(Tag::kCharacter):  // cut as PushVariable cuts it
+        stack.PushString(
+            std::string_view(d->text).substr(0, std::min<std::size_t>(d->width, kMaxText)));
         break;
       default:
         return false;
@@ -234,6 +242,8 @@ class Machine {
   std::string ValueToText();
 
   const LoadedOverlay* overlay() const { return overlay_.get(); }
+  // The external-procedure entries of the running program.
+  std::span<const kvo::ExternRecord> externs() const { return externs_; }
   const std::uint16_t* code_base() const { return code_base_; }
   const std::uint16_t* code_end() const { return code_end_; }
   int call_depth() const { return static_cast<int>(call_stack_.size()); }

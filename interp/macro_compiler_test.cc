@@ -232,6 +232,10 @@ TEST(MacroCompiler, Refused) {
       {"len(s) + 'a'", 113},
       {"'a' + len(s)", 113},
       {"date() + 'a'", 113},
+      {"fcreate('x') + 1", 0},  // a handle
+      {"fcreate('x') + 'a'", 113},
+      {"memowrit('x', 'y') .and. .t.", 0},  // whether all was written
+      {"memowrit('x', 'y') + 'a'", 113},
       {"LEFT(s, 1", 106},
       {"UPPER(s, 1)", 106},
       {"UPPER(s", 106},

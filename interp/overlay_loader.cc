@@ -177,8 +177,13 @@ class OverlayReader {
 
 }  // namespace
 
-Machine::Machine(db::FileTable& file_table, Frontend& fe, const CommandTable& table)
-    : files(file_table), frontend(fe), commands(table), last_error(file_table.last_error()) {
+Machine::Machine(db::FileTable& file_table, Frontend& fe, const CommandTable& table,
+                 memvars::StoreConfig store)
+    : files(file_table),
+      frontend(fe),
+      commands(table),
+      last_error(file_table.last_error()),
+      vars(store) {
   stack.date_style = &settings.value[kDateStyle];
   ConnectVariableStore();
 }

@@ -264,8 +264,8 @@ TEST_F(SetTest, Variant42ChecksItsOperands) {
 }
 
 TEST_F(SetTest, VariantsOfMissingSubsystemsRaise120) {
-  for (int mode : {19, 21, 24, 25, 26, 27, 28, 29, 30, 32, 33, 34,
-                   35, 36, 37, 38, 39, 40, 43, 44, 47, 48, 49, 50}) {
+  for (int mode : {19, 21, 24, 26, 27, 28, 29, 30, 32, 33,
+                   35, 37, 38, 39, 40, 43, 44, 47, 48, 49, 50}) {
     m.stack.Clear();
     EXPECT_EQ(ErrorOf([&] { Variant(mode, 1); }), 120) << "mode " << mode;
   }

@@ -106,6 +106,23 @@ int CheckOperands(Machine& m, const ConsoleActions&) {
 
 int Nothing(Machine&, const ConsoleActions&) { return kContinue; }
 
+// ---- Keys and the pointer (the frontend's event reader) ----
+int PointerShape(Machine& m, const ConsoleActions&) {
+  m.frontend.SetPointerShape(m.stack.PopInteger());
+  return kContinue;
+}
+
+int DiscardKeys(Machine& m, const ConsoleActions&) {
+  m.frontend.DiscardKeys();
+  return kContinue;
+}
+
+int StuffKeys(Machine& m, const ConsoleActions&) {
+  m.frontend.StuffKeys(m.stack.PopString());
+  return kContinue;
+}
+// ---- end of keys and the pointer ----
+
 int NotAvailable(Machine&, const ConsoleActions&) { Raise(err::kNotAvailable); }
 
 constexpr std::array<VariantRow, kSetVariantCount> kVariants = {{
@@ -134,7 +151,7 @@ constexpr std::array<VariantRow, kSetVariantCount> kVariants = {{
     {22, DdeWatch},
     {23, Alias},
     {24, NotAvailable},  // show the main window
-    {25, NotAvailable},  // mouse pointer shape
+    {25, PointerShape},  // mouse pointer shape: a popped Integer
     {26, NotAvailable},  // menu item state
     {27, NotAvailable},  // enable or disable a control
     {28, NotAvailable},  // chart options
@@ -143,9 +160,9 @@ constexpr std::array<VariantRow, kSetVariantCount> kVariants = {{
     {31, Nothing},
     {32, NotAvailable},  // picture window
     {33, NotAvailable},  // move a program window
-    {34, NotAvailable},  // discard the pending keys
+    {34, DiscardKeys},   // discard the pending keys
     {35, NotAvailable},  // title of the output window
-    {36, NotAvailable},  // post typed keys
+    {36, StuffKeys},     // KEYBOARD: a popped text posted as typed keys
     {37, NotAvailable},  // run the prompt menu
     {38, NotAvailable},  // add a prompt
     {39, NotAvailable},  // menu statement, unavailable in every form

@@ -30,6 +30,9 @@ inline constexpr int kSetVariantCount = 51;
 //   15, 18, 46  close the alternate file, close the printer, redisplay the
 //         input fields: none of them can exist yet, so nothing happens
 //   16, 17, 31, 45  nothing
+//   25    a popped Integer: the pointer's shape (Frontend::SetPointerShape)
+//   34    the pending keys are dropped (Frontend::DiscardKeys)
+//   36    KEYBOARD: a popped text becomes pending keys (Frontend::StuffKeys)
 // Every other mode belongs to a subsystem not built yet and raises 120.
 int SetVariant(Machine& m, const ConsoleActions& console);
 

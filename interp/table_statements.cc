@@ -6,6 +6,7 @@
 
 #include "base/error_code.h"
 #include "base/run_error.h"
+#include "interp/index_statements.h"
 #include "interp/machine.h"
 #include "interp/table_fields.h"
 
@@ -83,6 +84,10 @@ int CompleteUse(Machine& m) {
   TableFields& t = Tables(m);
   db::WorkArea* a = t.areas().area(m.regs.cur_area);
   if (a == nullptr) return kContinue;
+  if (!a->indexes.empty()) {
+    PositionIndexedArea(m, *a);
+    return kContinue;
+  }
   Status s = t.areas().GoTop(*a);
   if (s.code() == kErrIndexFault) Raise(kErrFirstRecordFault);
   if (s.code() == err::kFileNotFound) {
@@ -166,16 +171,22 @@ db::RecordFilter MakeFilter(Machine& m, int n, StoredBlock block) {
 }
 
 // Keeps the FOR block as the current area's filter (none: the filter is
-// removed) and goes to the first visible record. A WHILE key expression
-// would key the filter to a master index; without one the filter is plain
-// and the key is consumed unused.
+// removed) and goes to the first visible record. With a master index, a
+// WHILE block is the key of a keyed filter, and going to the first record
+// seeks it; without an index the filter is plain and the key is consumed
+// unused.
 int SetFilter(Machine& m) {
   TableFields& t = Tables(m);
   int n = m.regs.cur_area;
   db::WorkArea& a = OpenArea(m, n);
   a.filter = nullptr;
+  a.filter_key = nullptr;
+  const std::uint16_t* key = m.regs.while_cond;
   m.regs.while_cond = nullptr;
-  if (m.regs.for_cond != nullptr) a.filter = MakeFilter(m, n, CopyBlock(m.regs.for_cond));
+  if (m.regs.for_cond != nullptr) {
+    a.filter = MakeFilter(m, n, CopyBlock(m.regs.for_cond));
+    if (key != nullptr && a.master() != nullptr) a.filter_key = MakeFilterKey(m, n, CopyBlock(key));
+  }
   Status s = t.areas().GoTop(a);
   if (!AtAnEnd(s)) Raise(s.code());
   return kContinue;
@@ -207,7 +218,12 @@ int SetRelation(Machine& m) {
   StoredBlock block = CopyBlock(m.regs.for_cond);
   if (block->size() > kMaxRelationWords) Raise(kErrCodeTooLong);
   Value probe = EvaluateIn(m, parent, block);
-  if (probe.tag == Tag::kCharacter) Raise(kErrNoIndex);  // sought in a master index: none opens yet
+  if (probe.tag == Tag::kCharacter) {  // sought in the child's master index
+    if (t.areas().area(child)->master() == nullptr) Raise(kErrNoIndex);
+    Status s = t.areas().Relate(parent, child, MakeSeekKey(m, parent, child, std::move(block)));
+    if (!s.ok()) Raise(s.code());
+    return kContinue;
+  }
   if (probe.tag != Tag::kInteger && probe.tag != Tag::kNumeric) Raise(kErrRelationType);
   Status s = t.areas().Relate(parent, child, MakeRecordKey(m, parent, std::move(block)));
   if (!s.ok()) Raise(s.code());
