@@ -211,6 +211,78 @@ TEST_F(StoreTest, TheCountNeverDropsBelowASavedCount) {
   EXPECT_EQ(store_.count(), 2);
 }
 
+// Creating through a kept name slot is creating by name: the same slots,
+// the same newest variable of each name, the same caches dropped.
+TEST_F(StoreTest, CreatingThroughANameSlotIsCreatingByName) {
+  VariableStore by_slot(StoreConfig{32, 400});
+  std::vector<int> slot_uncached;
+  StoreHooks hooks;
+  hooks.uncache = [&slot_uncached](int index) { slot_uncached.push_back(index); };
+  by_slot.set_hooks(std::move(hooks));
+  NameSlot p = by_slot.FindNameSlot("P");
+  NameSlot q = by_slot.FindNameSlot("Q");
+  // name, owner; the one made last of a name hides the others.
+  const std::pair<const char*, int> kMade[] = {{"P", 4}, {"Q", kNoOwner}, {"P", 5}, {"P", 6}};
+  for (auto [name, owner] : kMade) {
+    FieldEntry* a = Make(name, owner);
+    FieldEntry* b = by_slot.CreateIn(name[0] == 'P' ? p : q, owner);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->name, a->name);
+    EXPECT_EQ(b->flags, a->flags);
+    EXPECT_EQ(b->owner, a->owner);
+  }
+  EXPECT_EQ(slot_uncached, uncached_);
+  EXPECT_EQ(slot_uncached, (std::vector<int>{4, 5}));
+  for (VariableStore* s : {&store_, &by_slot}) {
+    EXPECT_EQ(s->count(), 4);
+    EXPECT_EQ(s->FindMemvar("P"), s->slot(3));
+    s->ReleaseFrom(2, ReleaseMode::kAll, {}, false);
+    EXPECT_EQ(s->FindMemvar("P"), s->slot(0));  // the oldest P is back
+    EXPECT_EQ(s->FindMemvar("Q"), s->slot(1));
+  }
+}
+
+TEST_F(StoreTest, ANameSlotLapsesWhenTheLastVariableGoes) {
+  NameSlot p = store_.FindNameSlot("P");
+  EXPECT_TRUE(store_.Holds(p));
+  ASSERT_NE(store_.CreateIn(p, kNoOwner), nullptr);
+  Make("Q");
+  ASSERT_TRUE(store_.ReleaseOne(*store_.FindMemvar("Q")).ok());
+  store_.LowerCount();
+  EXPECT_TRUE(store_.Holds(p));  // P still lives: the index is kept
+  store_.ReleaseAll();
+  EXPECT_FALSE(store_.Holds(p));
+  NameSlot again = store_.FindNameSlot("P");
+  ASSERT_TRUE(store_.Holds(again));
+  FieldEntry* d = store_.CreateIn(again, kNoOwner);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(store_.FindMemvar("P"), d);
+  EXPECT_FALSE(store_.Holds(NameSlot{}));
+}
+
+TEST_F(StoreTest, ANameSlotFindsAFullStoreFullAfterCompaction) {
+  NameSlot p = store_.FindNameSlot("P");
+  for (int i = 0; i < 32; ++i) ASSERT_NE(store_.CreateIn(p, kNoOwner), nullptr);
+  EXPECT_EQ(store_.CreateIn(p, kNoOwner), nullptr);
+  EXPECT_EQ(store_.Create("P", kNoOwner).status().code(), err::kTooManyVariables);
+  ASSERT_TRUE(store_.ReleaseOne(*store_.slot(5)).ok());
+  FieldEntry* d = store_.CreateIn(p, kNoOwner);  // the gap is closed for it
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(store_.slot(31), d);
+  EXPECT_EQ(store_.FindMemvar("P"), d);
+}
+
+// The floor hook answers for the saved counts when it is given.
+TEST_F(StoreTest, TheFloorHookKeepsTheCountAboveTheLargestSavedCount) {
+  StoreHooks hooks;
+  hooks.floor = [] { return 3; };
+  store_.set_hooks(std::move(hooks));
+  for (const char* n : {"A", "B", "C", "D", "E"}) Make(n);
+  store_.ReleaseFrom(1, ReleaseMode::kAll, {}, false);
+  EXPECT_EQ(store_.count(), 3);
+  EXPECT_EQ(store_.live(), 1);
+}
+
 TEST(TextSpace, BlocksHoldAHeaderTheDataAndANulRoundedToEven) {
   struct Case {
     int capacity, bytes;
