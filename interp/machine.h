@@ -334,6 +334,22 @@ class Machine {
   // Installs the hooks through which the variable store reaches the symbol
   // table, the statement lists and the saved slot counts.
   void ConnectVariableStore();
+  // Symbol entry `index` forgets its cached descriptor (an unqualified one
+  // also the area it was found in), so the name is looked up afresh.
+  void Uncache(int index) {
+    // symbols_ is the loaded overlay's table, null without one.
+    if (index < 0 || static_cast<std::size_t>(index) >= symbol_count_) return;
+    SymbolEntry& e = symbols_[index];
+    e.resolved = nullptr;
+    if (e.flags & 0x80) e.area = kvo::kNoArea;
+  }
+  // Descriptor d is going: the target list, the field list and REPLACE's
+  // pairs let go of it.
+  void DropHeld(const FieldEntry& d) {
+    if (regs.target_list.empty() && field_list.empty() && replace_pairs.empty()) return;
+    DropHeldSlow(&d);
+  }
+  void DropHeldSlow(const void* gone);
   // The largest slot count saved by the call frames, the overlay frames and
   // the loaded overlay: the in-use count of the variables never drops below it.
   int SavedCountFloor() const;

@@ -355,8 +355,9 @@ template <int K, bool kSubtract>
   e.resolved = d;
   symbol_index = index;
   // The typing of a fresh variable, as storing the value gives it: the
-  // statement's decimals are the setting's, none having been fetched.
-  d->flags &= static_cast<std::uint8_t>(~kFlagPublic);
+  // statement's decimals are the setting's, none having been fetched. Its
+  // flags are already what the statement leaves: not public, changed.
+  static_assert((kFlagsNew & kFlagPublic) == 0 && (kFlagsNew & kFlagChanged) != 0);
   d->type = static_cast<std::uint8_t>(v.tag);
   d->decimals = 0;
   switch (v.tag) {
@@ -382,7 +383,6 @@ template <int K, bool kSubtract>
       d->target = PointerTargetId(v.pointer);
       break;
   }
-  d->flags |= kFlagChanged;
   stack.Pop();
   return true;
 }

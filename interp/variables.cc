@@ -147,6 +147,13 @@ const std::uint16_t* Machine::VariableClause(std::uint16_t op, const std::uint16
   return pc;
 }
 
+void Machine::DropHeldSlow(const void* gone) {
+  auto& targets = regs.target_list;
+  targets.erase(std::remove(targets.begin(), targets.end(), gone), targets.end());
+  field_list.erase(std::remove(field_list.begin(), field_list.end(), gone), field_list.end());
+  std::erase_if(replace_pairs, [gone](const ReplacePair& p) { return p.target == gone; });
+}
+
 int Machine::SavedCountFloor() const {
   int floor = 0;
   for (int i = 0; i < call_depth_; ++i) floor = std::max(floor, call_stack_[i].slot_count);
@@ -158,20 +165,11 @@ int Machine::SavedCountFloor() const {
 
 void Machine::ConnectVariableStore() {
   memvars::StoreHooks hooks;
-  hooks.uncache = [this](int index) {
-    // symbols_ is the loaded overlay's table, null without one.
-    if (index < 0 || static_cast<std::size_t>(index) >= symbol_count_) return;
-    SymbolEntry& e = symbols_[index];
-    e.resolved = nullptr;
-    if (e.flags & 0x80) e.area = kvo::kNoArea;  // look the name up afresh
-  };
-  hooks.released = [this](const FieldEntry& d) {
-    const void* gone = &d;
-    auto& targets = regs.target_list;
-    if (targets.empty() && field_list.empty() && replace_pairs.empty()) return;
-    targets.erase(std::remove(targets.begin(), targets.end(), gone), targets.end());
-    field_list.erase(std::remove(field_list.begin(), field_list.end(), gone), field_list.end());
-    std::erase_if(replace_pairs, [gone](const ReplacePair& p) { return p.target == gone; });
+  hooks.uncache = [this](int index) { Uncache(index); };
+  hooks.released = [this](const FieldEntry& d) { DropHeld(d); };
+  hooks.let_go = [this](const FieldEntry& d, int owner) {
+    if (owner != kNoOwner) Uncache(owner);
+    DropHeld(d);
   };
   hooks.saved_counts = [this](const std::function<void(int&)>& visit) {
     for (int i = 0; i < call_depth_; ++i) visit(call_stack_[i].slot_count);

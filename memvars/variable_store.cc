@@ -59,12 +59,10 @@ NameSlot VariableStore::FindNameSlot(std::string_view name) {
   return NameSlot{&it->second, &it->first, index_generation_};
 }
 
-FieldEntry* VariableStore::CreateIn(std::vector<FieldEntry*>& same, const std::string& name,
-                                    int owner) {
+FieldEntry* VariableStore::CreateSlow(std::vector<FieldEntry*>& same, const std::string& name,
+                                      int owner) {
   if (count_ == capacity()) Compact();
   if (count_ == capacity()) return nullptr;
-  // Released descriptors are reused: a parameter created on every call
-  // allocates nothing once the first calls have run.
   std::unique_ptr<FieldEntry>& at = slots_[count_];
   if (spare_.empty()) {
     at = std::make_unique<FieldEntry>();
@@ -72,17 +70,7 @@ FieldEntry* VariableStore::CreateIn(std::vector<FieldEntry*>& same, const std::s
     at = std::move(spare_.back());
     spare_.pop_back();
   }
-  ++count_;
-  FieldEntry* d = at.get();
-  d->name.assign(name);
-  d->flags = kFlagsNew;
-  d->owner = owner;
-  d->same_name = &same;
-  // The older variable stays, hidden: no symbol entry may keep it cached.
-  if (!same.empty()) SetOwner(*same.back(), kNoOwner);
-  same.push_back(d);
-  ++live_;
-  return d;
+  return Place(*at, same, name, owner);
 }
 
 void VariableStore::ForgetOwners() {
@@ -121,7 +109,7 @@ Status VariableStore::ReserveText(FieldEntry& d, int capacity) {
   return Status::Ok();
 }
 
-void VariableStore::RemoveFromIndex(const FieldEntry& d) {
+inline void VariableStore::RemoveFromIndex(const FieldEntry& d) {
   if (d.same_name == nullptr) return;
   std::vector<FieldEntry*>& same = *d.same_name;
   // An emptied entry stays: the next variable of that name (a parameter on
@@ -134,10 +122,10 @@ void VariableStore::RemoveFromIndex(const FieldEntry& d) {
   same.erase(std::remove(same.begin(), same.end(), &d), same.end());
 }
 
-// What a released descriptor keeps for its reuse: its buffers' capacity,
+// What a released descriptor keeps for its reuse: its buffers' capacity
+// and its name, which the next variable made with it replaces (Place);
 // nothing of its value. FreeData has freed the value's data.
 void VariableStore::Clear(FieldEntry& d) {
-  d.name.clear();
   d.type = kTypeUnassigned;
   d.width = 0;
   d.decimals = 0;
@@ -156,11 +144,17 @@ void VariableStore::Clear(FieldEntry& d) {
 
 [[gnu::always_inline]] inline void VariableStore::ReleaseAt(int at) {
   FieldEntry& d = *slots_[at];
-  SetOwner(d, kNoOwner);
   RemoveFromIndex(d);
   // Retire, written out: a scalar variable has no elements to retire.
   FreeData(d);
-  if (hooks_.released) hooks_.released(d);
+  if (hooks_.let_go) {
+    int owner = d.owner;
+    d.owner = kNoOwner;
+    hooks_.let_go(d, owner);
+  } else {
+    SetOwner(d, kNoOwner);
+    if (hooks_.released) hooks_.released(d);
+  }
   if (d.id != 0) by_id_.erase(d.id);
   Clear(d);  // nothing of the old variable survives into the next
   if (spare_.size() < kMaxSpare)

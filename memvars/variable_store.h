@@ -41,6 +41,11 @@ struct StoreHooks {
   // The largest of those counts, 0 when there is none. Optional: it spares
   // every return a visit of them all; without it the visit is made.
   std::function<int()> floor;
+  // Memory variable `d` is about to be destroyed and `owner` (kNoOwner: none)
+  // is the symbol entry that cached it: what uncache(owner) and released(d)
+  // do, in one call. Optional: when given, the release of a memory variable
+  // calls it in place of those two.
+  std::function<void(const FieldEntry& d, int owner)> let_go;
 };
 
 // A name's entry in the store's name index, kept by whoever creates
@@ -162,7 +167,35 @@ class VariableStore {
  private:
   void Compact();
   void FreeHeld(FieldEntry& d);
-  FieldEntry* CreateIn(std::vector<FieldEntry*>& same, const std::string& name, int owner);
+  // The variable of Create in the next slot. A released descriptor is
+  // reused (a parameter created on every call allocates nothing once the
+  // first calls have run); without one, or with no free slot, CreateSlow
+  // makes one or compacts.
+  FieldEntry* CreateIn(std::vector<FieldEntry*>& same, const std::string& name, int owner) {
+    if (count_ == capacity() || spare_.empty()) [[unlikely]]
+      return CreateSlow(same, name, owner);
+    std::unique_ptr<FieldEntry>& at = slots_[count_];
+    at = std::move(spare_.back());
+    spare_.pop_back();
+    return Place(*at, same, name, owner);
+  }
+  FieldEntry* CreateSlow(std::vector<FieldEntry*>& same, const std::string& name, int owner);
+  // Makes the cleared descriptor d, just put in slot count(), the newest
+  // variable of `name`.
+  FieldEntry* Place(FieldEntry& d, std::vector<FieldEntry*>& same, const std::string& name,
+                    int owner) {
+    ++count_;
+    // A reused descriptor kept its last name: most often the one it gets.
+    if (d.name != name) d.name.assign(name);
+    d.flags = kFlagsNew;
+    d.owner = owner;
+    d.same_name = &same;
+    // The older variable stays, hidden: no symbol entry may keep it cached.
+    if (!same.empty()) SetOwner(*same.back(), kNoOwner);
+    same.push_back(&d);
+    ++live_;
+    return &d;
+  }
   // Releases the memory variable in slot `at`. REQUIRES: the slot holds one.
   void ReleaseAt(int at);
   static void Clear(FieldEntry& d);

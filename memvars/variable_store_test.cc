@@ -7,6 +7,7 @@
 
 #include "core/value.h"
 #include "base/error_code.h"
+#include "memvars/arrays.h"
 #include "memvars/text_space.h"
 
 namespace kr::memvars {
@@ -281,6 +282,67 @@ TEST_F(StoreTest, TheFloorHookKeepsTheCountAboveTheLargestSavedCount) {
   store_.ReleaseFrom(1, ReleaseMode::kAll, {}, false);
   EXPECT_EQ(store_.count(), 3);
   EXPECT_EQ(store_.live(), 1);
+}
+
+// With let_go given, each memory variable released is told once, with the
+// owner it had, in place of uncache and released; an array's elements, which
+// no symbol caches, still go through released.
+TEST_F(StoreTest, LetGoTellsOneCallPerReleasedVariableWithItsOwner) {
+  StoreHooks hooks;
+  std::vector<std::string> log;
+  hooks.uncache = [&log](int index) { log.push_back("uncache " + std::to_string(index)); };
+  hooks.released = [&log](const FieldEntry& d) {
+    log.push_back("released " + std::string(d.element ? "element" : d.name));
+  };
+  hooks.let_go = [&log](const FieldEntry& d, int owner) {
+    EXPECT_EQ(d.owner, kNoOwner);  // no longer cached when told
+    log.push_back("let go " + d.name + " " + std::to_string(owner));
+  };
+  store_.set_hooks(std::move(hooks));
+  Make("P", 4);
+  Make("Q");
+  FieldEntry* r = Make("R", 6);
+  ASSERT_TRUE(Declare(store_, *r, 2, 0).ok());
+  Make("S", 7);
+  ASSERT_TRUE(store_.ReleaseOne(*store_.FindMemvar("S")).ok());
+  store_.ReleaseFrom(0, ReleaseMode::kAll, {}, false);
+  EXPECT_EQ(log, (std::vector<std::string>{"let go S 7", "released element", "released element",
+                                           "let go R 6", "let go Q -1", "let go P 4"}));
+  EXPECT_EQ(store_.live(), 0);
+}
+
+// A released descriptor is reused by the next variable, which has its own
+// name and nothing else of the old one, whether made by name or through a
+// kept name slot.
+TEST_F(StoreTest, AReusedDescriptorTakesTheNameOfItsNewVariable) {
+  FieldEntry* keep = Make("K");  // keeps the name index from being emptied
+  FieldEntry* p = Make("P", 3);
+  p->type = static_cast<std::uint8_t>(Tag::kInteger);
+  p->word = 12;
+  p->width = 17;
+  store_.ReleaseFrom(1, ReleaseMode::kAll, {}, false);
+  NameSlot slot = store_.FindNameSlot("PARAM");
+  const struct {
+    bool through_slot;
+    const char* name;
+  } kSteps[] = {{false, "Q"}, {true, "PARAM"}, {false, "P"}, {false, "P"}};
+  for (const auto& step : kSteps) {
+    FieldEntry* d = step.through_slot ? store_.CreateIn(slot, kNoOwner) : Make(step.name);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d, p) << step.name;  // the same descriptor each time
+    EXPECT_EQ(d->name, step.name);
+    EXPECT_EQ(d->type, kTypeUnassigned);
+    EXPECT_EQ(d->word, 0);
+    EXPECT_EQ(d->width, 0);
+    EXPECT_EQ(store_.FindMemvar(step.name), d);
+    for (const char* other : {"P", "Q", "PARAM"}) {
+      if (std::string(other) == step.name) continue;
+      EXPECT_EQ(store_.FindMemvar(other), nullptr) << other;
+    }
+    store_.ReleaseFrom(1, ReleaseMode::kAll, {}, false);
+    EXPECT_EQ(store_.FindMemvar(step.name), nullptr);
+  }
+  EXPECT_EQ(store_.FindMemvar("K"), keep);
 }
 
 TEST(TextSpace, BlocksHoldAHeaderTheDataAndANulRoundedToEven) {

@@ -53,6 +53,17 @@ int List(Machine& m) {
   return interp::kContinue;
 }
 
+// CLOSEWINDOW (row 112): the names the target list and the field list hold.
+int Held(Machine& m) {
+  g_out->append("<held");
+  for (void* p : m.regs.target_list)
+    if (p != nullptr) g_out->append(" ").append(static_cast<FieldEntry*>(p)->name);
+  g_out->append(" |");
+  for (FieldEntry* d : m.field_list) g_out->append(" ").append(d->name);
+  g_out->append(">\n");
+  return interp::kContinue;
+}
+
 struct Outcome {
   std::string out;
   int reason;
@@ -66,7 +77,7 @@ Outcome RunProgram(const std::string& source, bool shaped) {
   commands.Register(interp::CoreCommands());
   commands.Register(interp::VariableCommands());
   commands.Register(SetStatementCommands());
-  static constexpr interp::CommandRow kRows[] = {{116, Show}, {108, List}};
+  static constexpr interp::CommandRow kRows[] = {{116, Show}, {108, List}, {112, Held}};
   commands.Register(kRows);
   kvo::AsmResult r = kvo::Assemble(source);
   EXPECT_TRUE(r.ok()) << kvo::FormatErrors("MAIN", r.errors);
@@ -272,6 +283,36 @@ r:
   RETURN
 )",
      {"Too many nested", "  24:5>", "  1:5>"}},
+    {"parameters held by the target list and the field list are let go by the return, the "
+     "caller's variables stay; a later parameter of another name reuses a descriptor under "
+     "its own name",
+     R"(
+.symbol X
+.symbol P
+.symbol Q
+.symbol S
+  REF $X INT 1 MODE 1 STORE
+  REF $X TARGET MODE 1 FIELDLIST
+  INT 5 INT 6 INT @f UDF DRAWLINE
+  CLOSEWINDOW
+  INT 7 INT @g UDF DRAWLINE
+  CLOSEWINDOW
+  end
+f:
+  REF $Q CREATEVAR
+  REF $P CREATEVAR
+  REF $P TARGET MODE 1 FIELDLIST
+  REF $Q TARGET
+  CLOSEWINDOW
+  VAR P VAR Q SUB RETURN
+g:
+  REF $S CREATEVAR
+  REF $S TARGET
+  LISTMEMORY
+  CLOSEWINDOW
+  VAR S RETURN
+)",
+     {"<held Q | X P>", "<held | X>", "<held S | X>", "  -1:5>", "  7:5>", "S "}},
 };
 
 class CallVariablesTest : public ::testing::TestWithParam<CallCase> {};
