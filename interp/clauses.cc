@@ -119,7 +119,7 @@ const std::uint16_t* Machine::ExecuteClauseOp(std::uint16_t op, const std::uint1
       regs.text_ref = std::string(stack.PopString());
       break;
     case 527:
-      regs.program_name = Cut(stack.PopString(), kMaxProgramName);
+      SetProgramName(stack.PopString().substr(0, kMaxProgramName));
       break;
     case 528:
       regs.line_number = Fetch(pc);

@@ -66,7 +66,9 @@ struct Registers {
   std::string text1, text2;
   double num1 = 0, num2 = 0;
   std::string text_ref;
-  std::string program_name;  // shown in error boxes
+  // Shown in error boxes. Set through Machine::SetProgramName, which keeps
+  // the caller's name for the return when a procedure changes it.
+  std::string program_name;
   std::uint16_t line_number = 0;
   int expr_width = 0;      // widest numeric width fetched this statement
   int expr_decimals = -1;  // largest decimals fetched, -1 none
@@ -84,6 +86,9 @@ struct CallFrame {
   int slot_count;
   int level;
   int run_state;
+  // The caller's programName, kept only once the procedure changes the name
+  // (name_saved); until then the name in use is the caller's.
+  bool name_saved;
   std::string caller_name;
 };
 
@@ -194,6 +199,9 @@ class Machine {
   const std::uint16_t* VariableClause(std::uint16_t op, const std::uint16_t* pc);
   // Symbol entry `index` of the running overlay; 44 when there is none.
   SymbolEntry& Symbol(std::uint16_t index);
+  // The index entry of the name that symbol `index` creates variables of, as
+  // last found (memvars::NameSlot). REQUIRES: Symbol(index) exists.
+  memvars::NameSlot& NameSlotOf(std::uint16_t index) { return name_slots_[index]; }
 
   // ---- Built-in functions (function_call.cc) ----
   // Op 30: calls built-in function `number`; pc is after its operand word.
@@ -201,6 +209,8 @@ class Machine {
 
   // ---- Procedures (procedures.cc) ----
   void PushFrame();
+  // regs.program_name = name; the caller's name is kept for the return.
+  void SetProgramName(std::string_view name);
   void CallAt(int position);
   void ReturnOnce(int mode);
   // Runs the procedure at `position` to its RETURN as a nested run; ip and the
@@ -246,7 +256,7 @@ class Machine {
   std::span<const kvo::ExternRecord> externs() const { return externs_; }
   const std::uint16_t* code_base() const { return code_base_; }
   const std::uint16_t* code_end() const { return code_end_; }
-  int call_depth() const { return static_cast<int>(call_stack_.size()); }
+  int call_depth() const { return call_depth_; }
   int overlay_depth() const { return static_cast<int>(overlay_stack_.size()); }
   int nested_runs() const { return nested_runs_; }
 
@@ -320,6 +330,7 @@ class Machine {
   bool ShapeTest(const std::uint16_t* w);
   template <int K, bool kSubtract>
   bool ShapeStep(const std::uint16_t* w);
+  bool ShapeParameter(const std::uint16_t* w);
   const std::uint16_t* ExecuteClauseOp(std::uint16_t op, const std::uint16_t* pc);
   void GoToRecoveryPoint();
   void KeepResumePoint();
@@ -333,6 +344,25 @@ class Machine {
   // Installs the hooks through which the variable store reaches the symbol
   // table, the statement lists and the saved slot counts.
   void ConnectVariableStore();
+  // Symbol entry `index` forgets its cached descriptor (an unqualified one
+  // also the area it was found in), so the name is looked up afresh.
+  void Uncache(int index) {
+    // symbols_ is the loaded overlay's table, null without one.
+    if (index < 0 || static_cast<std::size_t>(index) >= symbol_count_) return;
+    SymbolEntry& e = symbols_[index];
+    e.resolved = nullptr;
+    if (e.flags & 0x80) e.area = kvo::kNoArea;
+  }
+  // Descriptor d is going: the target list, the field list and REPLACE's
+  // pairs let go of it.
+  void DropHeld(const FieldEntry& d) {
+    if (regs.target_list.empty() && field_list.empty() && replace_pairs.empty()) return;
+    DropHeldSlow(&d);
+  }
+  void DropHeldSlow(const void* gone);
+  // The largest slot count saved by the call frames, the overlay frames and
+  // the loaded overlay: the in-use count of the variables never drops below it.
+  int SavedCountFloor() const;
 
   std::unique_ptr<LoadedOverlay> overlay_;
   std::vector<kvo::ExternRecord> externs_;  // external functions of the running program
@@ -346,8 +376,13 @@ class Machine {
   std::uint8_t* shapes_ = nullptr;
   SymbolEntry* symbols_ = nullptr;  // the loaded overlay's symbol table
   std::size_t symbol_count_ = 0;
+  // One per symbol: where its name lies in the variable store's name index.
+  std::vector<memvars::NameSlot> name_slots_;
   const std::uint16_t* code_end_ = nullptr;
-  std::vector<CallFrame> call_stack_;
+  // The frames in use are the first call_depth_; the others keep their
+  // buffers for the next calls.
+  std::array<CallFrame, kMaxCallFrames> call_stack_{};
+  int call_depth_ = 0;
   std::vector<OverlayFrame> overlay_stack_;
 };
 

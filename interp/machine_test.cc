@@ -74,6 +74,11 @@ int EvalStoredFor(Machine& m) {
   Log(v.tag == Tag::kInteger ? "stored " + std::to_string(v.word) : "stored tag");
   return kContinue;
 }
+// Row 112: logs the program name that error boxes show.
+int NoteName(Machine& m) {
+  Log("name " + m.regs.program_name);
+  return kContinue;
+}
 // Row 115: removes MAIN.KVO, so that returning to it fails.
 int RemoveMain(Machine&) {
   (void)g_fs->Delete("/MAIN.KVO");
@@ -86,7 +91,8 @@ class MachineTest : public ::testing::Test {
     files_.Build(20);
     commands_.Register(CoreCommands());
     static constexpr CommandRow kTestRows[] = {
-        {113, EvalStoredFor}, {114, EvalFor}, {115, RemoveMain}, {116, Note}, {117, NoteError}, {118, SetErrorProc}};
+        {112, NoteName}, {113, EvalStoredFor}, {114, EvalFor}, {115, RemoveMain},
+        {116, Note},     {117, NoteError},     {118, SetErrorProc}};
     commands_.Register(kTestRows);
     g_log = &log_;
     g_fs = &fs_;
@@ -355,6 +361,49 @@ TEST_F(MachineTest, ReturnToMasterFromAFunctionLeavesTheNestedRun) {
   )");
   EXPECT_EQ(Run(), ProgramEnd::kNormal);
   EXPECT_EQ(log_, (Log_{"main after the DO"}));
+}
+
+// A procedure's name change is undone by its return, however deep, and by
+// RETURN TO MASTER past procedures that changed it and some that did not.
+TEST_F(MachineTest, ProgramNamesComeBackWithEachReturn) {
+  AddOverlay("MAIN.KVO", R"(
+    TEXT "MAIN" PROGNAME
+    INT @a DO
+    CLOSEWINDOW
+    INT @c DO
+    CLOSEWINDOW
+    INT @b DO
+    CLOSEWINDOW
+    end
+  a:
+    CLOSEWINDOW
+    TEXT "A" PROGNAME
+    INT @b DO
+    CLOSEWINDOW
+    INT @c UDF DRAWLINE
+    CLOSEWINDOW
+    RETURN
+  b:
+    TEXT "B" PROGNAME
+    TEXT "B2" PROGNAME
+    CLOSEWINDOW
+    RETURN
+  c:
+    INT @d DO
+    TEXT "never" DRAWLINE
+    RETURN
+  d:
+    TEXT "D" PROGNAME
+    INT @e DO
+    RETURN
+  e:
+    CLOSEWINDOW
+    TEXT "E" PROGNAME
+    MODE 16 RETURN
+  )");
+  EXPECT_EQ(Run(), ProgramEnd::kNormal);
+  EXPECT_EQ(log_, (Log_{"name MAIN", "name B2", "name A", "name D", "name MAIN", "name D",
+                        "name MAIN", "name B2", "name MAIN"}));
 }
 
 TEST_F(MachineTest, CallByNameFindsTheProcedureOrTheOverlayFile) {

@@ -206,7 +206,7 @@ int Machine::LoadOverlay(std::string path) {
     return err::kFileNotFound;
   }
   ReleaseOverlay();
-  call_stack_.clear();
+  call_depth_ = 0;
   call_level = 0;
   regs.line_number = 0;
   externs_ = std::move(reader.externs);
@@ -219,6 +219,7 @@ int Machine::LoadOverlay(std::string path) {
   shapes_ = overlay_->shapes.data();
   symbols_ = overlay_->symbols.data();
   symbol_count_ = overlay_->symbols.size();
+  name_slots_.assign(symbol_count_, memvars::NameSlot{});
   ip = code_base_;
   running = true;
   return 0;
@@ -231,13 +232,14 @@ void Machine::ReleaseOverlay() {
   shapes_ = nullptr;
   symbols_ = nullptr;
   symbol_count_ = 0;
+  name_slots_.clear();
   ip = stmt_start = nullptr;
 }
 
 void Machine::CallOverlay(const std::string& path) {
   if (overlay_stack_.size() >= kMaxOverlayFrames) Raise(err::kTooManyOverlayCalls);
   // Code of a nested run or block still points into the current overlay.
-  if (!call_stack_.empty() || nested_runs_ > 0) Raise(err::kOverlayCallRefused);
+  if (call_depth_ > 0 || nested_runs_ > 0) Raise(err::kOverlayCallRefused);
   RefuseWithStoredCode(*this);
   OverlayFrame frame;
   frame.return_position = static_cast<std::uint16_t>(ip - code_base_);

@@ -11,10 +11,27 @@
 namespace kr::interp {
 
 void Machine::PushFrame() {
-  if (call_stack_.size() >= kMaxCallFrames) Raise(err::kTooManyProcedureCalls);
-  call_stack_.push_back(
-      CallFrame{ip, stmt_start, vars.count(), call_level, run_state, regs.program_name});
+  if (call_depth_ >= kMaxCallFrames) Raise(err::kTooManyProcedureCalls);
+  CallFrame& f = call_stack_[call_depth_];
+  f.return_ip = ip;
+  f.caller_stmt_start = stmt_start;
+  f.slot_count = vars.count();
+  f.level = call_level;
+  f.run_state = run_state;
+  f.name_saved = false;  // the name is copied only when the procedure changes it
+  ++call_depth_;
   ++call_level;
+}
+
+void Machine::SetProgramName(std::string_view name) {
+  if (call_depth_ > 0) {
+    CallFrame& top = call_stack_[call_depth_ - 1];
+    if (!top.name_saved) {
+      top.caller_name.swap(regs.program_name);
+      top.name_saved = true;
+    }
+  }
+  regs.program_name.assign(name);
 }
 
 void Machine::CallAt(int position) {
@@ -24,8 +41,17 @@ void Machine::CallAt(int position) {
 
 void Machine::ReturnOnce(int mode) {
   if (mode == 16) {  // RETURN TO MASTER
-    if (!call_stack_.empty()) {
-      call_stack_.resize(1);
+    if (call_depth_ > 0) {
+      // The frames above the first go without their returns: the name the
+      // main program had is the one kept by the lowest frame that kept one.
+      CallFrame& first = call_stack_[0];
+      for (int i = 1; i < call_depth_ && !first.name_saved; ++i) {
+        if (call_stack_[i].name_saved) {
+          first.caller_name.swap(call_stack_[i].caller_name);
+          first.name_saved = true;
+        }
+      }
+      call_depth_ = 1;
     } else if (!overlay_stack_.empty()) {
       overlay_stack_.resize(1);
       ReturnFromOverlay();
@@ -35,15 +61,14 @@ void Machine::ReturnOnce(int mode) {
       return;
     }
   }
-  if (!call_stack_.empty()) {
-    CallFrame f = std::move(call_stack_.back());
-    call_stack_.pop_back();
+  if (call_depth_ > 0) {
+    CallFrame& f = call_stack_[--call_depth_];
     ip = f.return_ip;
     stmt_start = f.caller_stmt_start;
     run_state = f.run_state;
-    regs.program_name = std::move(f.caller_name);
+    if (f.name_saved) regs.program_name.swap(f.caller_name);  // its buffer serves the next call
     call_level = f.level;
-    vars.ReleaseFrom(f.slot_count, memvars::ReleaseMode::kAll, {}, false);
+    vars.ReleaseAbove(f.slot_count, SavedCountFloor());
   } else if (!overlay_stack_.empty()) {
     ReturnFromOverlay();
   } else {
@@ -120,7 +145,13 @@ void Machine::CallFunction() {
   const std::uint16_t* for_cond = r.for_cond;
   int width = r.expr_width, decimals = r.expr_decimals;
   int expr_type = stack.expr_type;
-  RunNested(stack.PopInteger());
+  // The position is an Integer constant: popped without the conversions.
+  int position;
+  if (!stack.empty() && stack.Peek().tag == Tag::kInteger)
+    position = stack.Pop().word;
+  else
+    position = stack.PopInteger();
+  RunNested(position);
   Restore(*this, saved);
   r.cur_area = cur_area;
   r.stmt_mode = mode;
@@ -135,7 +166,7 @@ void Machine::Unwind() {
   // Only procedure frames unwind: the main program of a called overlay is the
   // main-program level, and the stmtMode of the failing statement plays no part.
   run_state = 0;
-  while (run_state == 0 && !call_stack_.empty()) ReturnOnce(0);
+  while (run_state == 0 && call_depth_ > 0) ReturnOnce(0);
   run_state = 1;
 }
 

@@ -3,6 +3,8 @@
 // Two cursors walk the code: ip is the next statement (set from the L word
 // before any op of a statement runs, and moved by jumps, DO, RETURN and
 // RETRY), and the local op cursor pc walks the ops of the current statement.
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "base/coding.h"
@@ -308,10 +310,88 @@ template <int K, bool kSubtract>
   return true;
 }
 
+// A parameter: the value below the reference becomes a new memory variable
+// of the symbol's name, as the parameter statement makes it. Only values that
+// need no text space and cannot fail are taken, and only while a slot is
+// free and the symbol may name a memory variable; everything else (and a
+// statement of a block, which ends its run at the close) runs op by op.
+[[gnu::always_inline]] inline bool Machine::ShapeParameter(const std::uint16_t* w) {
+  std::uint16_t index = w[1];
+  if (eval_only || index >= symbol_count_ || stack.empty() || vars.count() >= vars.capacity())
+    return false;
+  SymbolEntry& e = symbols_[index];
+  bool unqualified = (e.flags & 0x80) != 0 && e.alias < 0;
+  if (!unqualified && e.area != kMemvarSlot) return false;
+  const Value& v = stack.Peek(0);
+  switch (v.tag) {
+    case Tag::kInteger:
+    case Tag::kLogical:
+    case Tag::kDate:
+    case Tag::kNumeric:
+      break;
+    case Tag::kPointer:
+      if (vars.FindById(PointerTargetId(v.pointer)) == nullptr) return false;
+      break;
+    default:
+      return false;
+  }
+  memvars::NameSlot& slot = name_slots_[index];
+  if (!vars.Holds(slot)) {
+    std::string_view name = overlay_->PoolText(e.name);
+    char upper[kMaxNameLength];
+    std::size_t n = std::min(name.size(), kMaxNameLength);
+    for (std::size_t i = 0; i < n; ++i)
+      upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+    slot = vars.FindNameSlot(std::string_view(upper, n));
+  }
+  // What the symbol cached before: the general path lets it go once the new
+  // variable is made, as binding does.
+  auto* old = static_cast<FieldEntry*>(e.resolved);
+  FieldEntry* d = vars.CreateIn(slot, kNoOwner);
+  if (d == nullptr) return false;  // not reached: a slot is free
+  if (old != nullptr && old != d && old->owner == index) old->owner = kNoOwner;
+  vars.SetOwner(*d, index);
+  e.area = kMemvarSlot;
+  e.resolved = d;
+  symbol_index = index;
+  // The typing of a fresh variable, as storing the value gives it: the
+  // statement's decimals are the setting's, none having been fetched. Its
+  // flags are already what the statement leaves: not public, changed.
+  static_assert((kFlagsNew & kFlagPublic) == 0 && (kFlagsNew & kFlagChanged) != 0);
+  d->type = static_cast<std::uint8_t>(v.tag);
+  d->decimals = 0;
+  switch (v.tag) {
+    case Tag::kInteger:
+      d->width = 17;
+      d->word = v.word;
+      break;
+    case Tag::kLogical:
+      d->width = 1;
+      d->word = v.word;
+      break;
+    case Tag::kDate:
+      d->width = 8;
+      d->date = v.date;
+      break;
+    case Tag::kNumeric:
+      d->width = 17;
+      d->decimals = static_cast<std::uint16_t>(std::max<int>(settings[kDecimals], 0));
+      d->number = v.number;
+      break;
+    default:  // a Pointer
+      d->width = 0;
+      d->target = PointerTargetId(v.pointer);
+      break;
+  }
+  stack.Pop();
+  return true;
+}
+
 // Runs shaped statements one after another from ip, whose statement start
 // has been made (stmt_start set, the statement counted). Their ops push
-// nothing that outlives them, so what they leave is their effect: variables,
-// the last symbol, ip and stmt_start. The registers a statement resets at
+// nothing that outlives them (a parameter takes the value below its
+// reference), so what they leave is their effect: variables, the last
+// symbol, ip and stmt_start. The registers a statement resets at
 // its start are not set: whatever follows is a statement that resets them.
 // Returns false, with nothing changed, when the first statement must run op
 // by op; otherwise ip is the next statement to start (a later statement that
@@ -321,6 +401,25 @@ bool Machine::RunShapes() {
   if (stack.bytes() + 30 > EvalStack::kCapacityBytes) return false;
   bool first = true;
   std::uint8_t shape = shapes_[ip - code_base_];
+  // Parameters come in a run at a procedure's start: a loop of their own
+  // keeps them out of the dispatch of the loops' shapes below, where one
+  // would run op by op.
+  while (shape == kShapeParameter) {
+    const std::uint16_t* start = ip;
+    ip += ip[0];
+    if (!ShapeParameter(start + 1)) {
+      ip = start;
+      if (first) return false;
+      ++statement_budget;  // counted again when it starts op by op
+      return true;
+    }
+    first = false;
+    shape = shapes_[ip - code_base_];
+    if (shape <= kShapeNone) return true;
+    stmt_start = ip;
+    if (statement_budget-- == 0) [[unlikely]]
+      throw ProgramEnd{ProgramEnd::kFatal, "Statement budget exhausted"};
+  }
   for (;;) {
     const std::uint16_t* w = ip + 1;
     const std::uint16_t* start = ip;
@@ -343,7 +442,7 @@ bool Machine::RunShapes() {
       KR_TESTS(kOperandInteger)
       KR_TESTS(kOperandNumber)
       KR_TESTS(kOperandVariable)
-      default:
+      default:  // a parameter after them too
         done = false;
         break;
     }
@@ -425,6 +524,10 @@ void Machine::RunStatements() {
           continue;
         }
         if (op < 500) Raise(err::kBadPcode);  // 200-499 have no entry
+        if (op == 576) {  // a user-defined function, as the clause op calls it
+          CallFunction();
+          continue;
+        }
         if (op == 577) {
           // A procedure not in this overlay is fetched from its own file.
           pc = ExecuteClauseOp(op, pc);

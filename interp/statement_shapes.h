@@ -6,11 +6,14 @@
 //   test     INT t  VAR x  (INT c | NUM p | VAR y)  compare  JMPF
 //   step     REF x  VAR x  (INT c | NUM p | VAR y)  ADD | SUB  MODE 1  STORE
 //   jump     INT t  JMP
+//   param    REF x  CREATEVAR  (the statement's close)
 //
 // A shaped statement runs in one step only while its variables are memory
-// variables holding numbers whose results keep their types, so that the
-// result is exactly what running its ops one by one gives; otherwise, and
-// before anything is changed, it falls back to running its ops.
+// variables holding numbers whose results keep their types (a parameter:
+// while its value is a number, a logical, a date or a Pointer to a live
+// variable and a slot is free), so that the result is exactly what running
+// its ops one by one gives; otherwise, and before anything is changed, it
+// falls back to running its ops.
 #ifndef KR_INTERP_STATEMENT_SHAPES_H_
 #define KR_INTERP_STATEMENT_SHAPES_H_
 
@@ -25,6 +28,7 @@ namespace kr::interp {
 inline constexpr std::uint8_t kShapeUnknown = 0;  // not classified yet
 inline constexpr std::uint8_t kShapeNone = 1;     // runs op by op
 inline constexpr std::uint8_t kShapeJump = 2;
+inline constexpr std::uint8_t kShapeParameter = 27;  // after the tests and steps
 
 // Right operands.
 inline constexpr int kOperandInteger = 0;   // INT c
@@ -39,6 +43,8 @@ constexpr std::uint8_t ShapeTestCode(int operand, int rel) {
 constexpr std::uint8_t ShapeStepCode(int operand, bool subtract) {
   return static_cast<std::uint8_t>(21 + operand * 2 + (subtract ? 1 : 0));
 }
+
+static_assert(ShapeStepCode(kOperandVariable, true) < kShapeParameter);
 
 // The shape of the statement whose words after its length word start at w.
 // REQUIRES: w lies in a code area followed by its zero padding.

@@ -204,8 +204,9 @@ INSTANTIATE_TEST_SUITE_P(Programs, ShapesTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(ShapesBudgetTest, EveryShapedStatementCountsAgainstTheBudget) {
-  // The counting loop stops after exactly as many statements both ways.
-  const char* source = R"(
+  // The counting loop, and a loop calling a function whose parameters are
+  // shaped, stop after exactly as many statements both ways.
+  const char* sources[] = {R"(
 .symbol I
   REF $I INT 0 MODE 1 STORE
 loop:
@@ -215,15 +216,34 @@ loop:
   INT @loop JMP
 done:
   end
-)";
-  for (std::uint64_t budget : {0, 1, 2, 5, 37, 38, 39, 100}) {
-    Outcome by_ops = RunBoth(source, false, budget);
-    Outcome shaped = RunBoth(source, true, budget);
-    EXPECT_EQ(shaped, by_ops) << "budget " << budget;
+)",
+                           R"(
+.symbol I
+.symbol A
+.symbol B
+  REF $I INT 0 MODE 1 STORE
+loop:
+  INT @done VAR I NUM 1000 NLT JMPF
+  VAR I INT 2 INT @f UDF DRAWLINE
+  REF $I VAR I INT 1 ADD MODE 1 STORE
+  INT @loop JMP
+done:
+  end
+f:
+  REF $B CREATEVAR
+  REF $A CREATEVAR
+  VAR A VAR B SUB RETURN
+)"};
+  for (const char* source : sources) {
+    for (std::uint64_t budget : {0, 1, 2, 5, 6, 7, 8, 9, 10, 37, 38, 39, 100}) {
+      Outcome by_ops = RunBoth(source, false, budget);
+      Outcome shaped = RunBoth(source, true, budget);
+      EXPECT_EQ(shaped, by_ops) << "budget " << budget << " in\n" << source;
+    }
   }
 }
 
-TEST(ShapesClassifyTest, OnlyTheThreeShapesAreShaped) {
+TEST(ShapesClassifyTest, OnlyTheFourShapesAreShaped) {
   auto words = [](std::initializer_list<std::uint16_t> w) {
     std::vector<std::uint16_t> v(w);
     v.resize(v.size() + 8, 0);  // the padding every code area ends in
@@ -243,9 +263,16 @@ TEST(ShapesClassifyTest, OnlyTheThreeShapesAreShaped) {
   EXPECT_EQ(ClassifyStatement(words({3, 2, 1, 2, 5, 1, 22, 45, 2, 70}).data(), 64), kShapeNone);
   EXPECT_EQ(ClassifyStatement(words({5, 9, 1, 0, 5, 3, 50, 67}).data(), 64), kShapeNone);
   EXPECT_EQ(ClassifyStatement(words({5, 9, 1, 0, 5, 3, 32, 74}).data(), 64), kShapeNone);
+  // A parameter: its reference, CREATEVAR and the close; anything after
+  // CREATEVAR, or another command, runs op by op.
+  EXPECT_EQ(ClassifyStatement(words({3, 4, 123, 0xFFFE}).data(), 64), kShapeParameter);
+  EXPECT_EQ(ClassifyStatement(words({3, 4, 123, 5, 1, 0xFFFE}).data(), 64), kShapeNone);
+  EXPECT_EQ(ClassifyStatement(words({3, 4, 122, 0xFFFE}).data(), 64), kShapeNone);
+  EXPECT_EQ(ClassifyStatement(words({1, 4, 123, 0xFFFE}).data(), 64), kShapeNone);
   // A statement that runs into the padding stops matching there.
   EXPECT_EQ(ClassifyStatement(words({5, 9, 1}).data(), 64), kShapeNone);
   EXPECT_EQ(ClassifyStatement(words({3, 2, 1, 2, 5}).data(), 64), kShapeNone);
+  EXPECT_EQ(ClassifyStatement(words({3, 2, 123}).data(), 64), kShapeNone);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ bool SymbolNamesMemvars(Machine& m, std::uint16_t index) {
 
 FieldEntry* CreateForSymbol(Machine& m, std::uint16_t index) {
   memvars::SymbolRef r = RefOf(m, m.Symbol(index));
-  Result<FieldEntry*> d = memvars::CreateFor(m.vars, r, index);
+  Result<FieldEntry*> d = memvars::CreateFor(m.vars, r, index, &m.NameSlotOf(index));
   RaiseIfError(d.status());
   WriteBack(m.Symbol(index), r);
   return d.value();

@@ -147,30 +147,39 @@ const std::uint16_t* Machine::VariableClause(std::uint16_t op, const std::uint16
   return pc;
 }
 
+void Machine::DropHeldSlow(const void* gone) {
+  auto& targets = regs.target_list;
+  targets.erase(std::remove(targets.begin(), targets.end(), gone), targets.end());
+  field_list.erase(std::remove(field_list.begin(), field_list.end(), gone), field_list.end());
+  std::erase_if(replace_pairs, [gone](const ReplacePair& p) { return p.target == gone; });
+}
+
+int Machine::SavedCountFloor() const {
+  int floor = 0;
+  for (int i = 0; i < call_depth_; ++i) floor = std::max(floor, call_stack_[i].slot_count);
+  for (const OverlayFrame& f : overlay_stack_)
+    floor = std::max({floor, f.memvar_count, f.caller_memvar_count_at_load});
+  if (overlay_ != nullptr) floor = std::max(floor, overlay_->memvar_count_at_load);
+  return floor;
+}
+
 void Machine::ConnectVariableStore() {
   memvars::StoreHooks hooks;
-  hooks.uncache = [this](int index) {
-    if (overlay_ == nullptr || index < 0 || index >= static_cast<int>(overlay_->symbols.size()))
-      return;
-    SymbolEntry& e = overlay_->symbols[index];
-    e.resolved = nullptr;
-    if (e.flags & 0x80) e.area = kvo::kNoArea;  // look the name up afresh
-  };
-  hooks.released = [this](const FieldEntry& d) {
-    const void* gone = &d;
-    auto& targets = regs.target_list;
-    targets.erase(std::remove(targets.begin(), targets.end(), gone), targets.end());
-    field_list.erase(std::remove(field_list.begin(), field_list.end(), gone), field_list.end());
-    std::erase_if(replace_pairs, [gone](const ReplacePair& p) { return p.target == gone; });
+  hooks.uncache = [this](int index) { Uncache(index); };
+  hooks.released = [this](const FieldEntry& d) { DropHeld(d); };
+  hooks.let_go = [this](const FieldEntry& d, int owner) {
+    if (owner != kNoOwner) Uncache(owner);
+    DropHeld(d);
   };
   hooks.saved_counts = [this](const std::function<void(int&)>& visit) {
-    for (CallFrame& f : call_stack_) visit(f.slot_count);
+    for (int i = 0; i < call_depth_; ++i) visit(call_stack_[i].slot_count);
     for (OverlayFrame& f : overlay_stack_) {
       visit(f.memvar_count);
       visit(f.caller_memvar_count_at_load);
     }
     if (overlay_ != nullptr) visit(overlay_->memvar_count_at_load);
   };
+  hooks.floor = [this] { return SavedCountFloor(); };
   vars.set_hooks(std::move(hooks));
 }
 

@@ -84,15 +84,26 @@ Result<FieldEntry*> FindMemvarFor(VariableStore& store, const SymbolRef& entry) 
   return store.FindMemvar(CanonicalName(entry.name));
 }
 
-Result<FieldEntry*> CreateFor(VariableStore& store, SymbolRef& entry, int index) {
+Result<FieldEntry*> CreateFor(VariableStore& store, SymbolRef& entry, int index, NameSlot* slot) {
   if (!entry.unqualified && entry.area != kMemvarSlot) return Status::Error(err::kKindMismatch);
-  // The canonical name, built without a heap text: this runs for every
-  // parameter of every call.
-  char upper[kMaxNameLength];
-  std::size_t n = std::min(entry.name.size(), kMaxNameLength);
-  for (std::size_t i = 0; i < n; ++i)
-    upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(entry.name[i])));
-  Result<FieldEntry*> d = store.Create(std::string_view(upper, n), kNoOwner);
+  Result<FieldEntry*> d = Status::Error(err::kTooManyVariables);
+  if (slot != nullptr && store.Holds(*slot)) {
+    if (FieldEntry* made = store.CreateIn(*slot, kNoOwner)) d = made;
+  } else {
+    // The canonical name, built without a heap text: this runs for every
+    // parameter of every call.
+    char upper[kMaxNameLength];
+    std::size_t n = std::min(entry.name.size(), kMaxNameLength);
+    for (std::size_t i = 0; i < n; ++i)
+      upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(entry.name[i])));
+    std::string_view name(upper, n);
+    if (slot != nullptr) {
+      *slot = store.FindNameSlot(name);
+      if (FieldEntry* made = store.CreateIn(*slot, kNoOwner)) d = made;
+    } else {
+      d = store.Create(name, kNoOwner);
+    }
+  }
   if (!d.ok()) return d;
   entry.area = kMemvarSlot;
   Bind(store, entry, index, *d);

@@ -50,8 +50,11 @@ FieldEntry* FindByName(VariableStore& store, std::string_view text, int cur_area
 Result<FieldEntry*> FindMemvarFor(VariableStore& store, const SymbolRef& entry);
 // A new memory variable for `entry`, owned and cached by `index`; an
 // unqualified entry counts as naming the memory variables. 110 when the
-// entry names another work area, 114 when no slot is free.
-Result<FieldEntry*> CreateFor(VariableStore& store, SymbolRef& entry, int index);
+// entry names another work area, 114 when no slot is free. `slot`, when
+// given, is the symbol's kept index entry of its name: used while the store
+// holds it, found afresh and kept otherwise.
+Result<FieldEntry*> CreateFor(VariableStore& store, SymbolRef& entry, int index,
+                              NameSlot* slot = nullptr);
 // The same for a name given as text, owned by nobody.
 Result<FieldEntry*> CreateByName(VariableStore& store, std::string_view text);
 // Makes `entry` (symbol `index`) cache and own d.

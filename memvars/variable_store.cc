@@ -44,37 +44,33 @@ FieldEntry* VariableStore::Follow(FieldEntry* d) const {
 }
 
 Result<FieldEntry*> VariableStore::Create(std::string_view name, int owner) {
-  if (count_ == capacity()) Compact();
-  if (count_ == capacity()) return Status::Error(err::kTooManyVariables);
-  // Released descriptors are reused: a parameter created on every call
-  // allocates nothing once the first calls have run.
-  std::unique_ptr<FieldEntry> fresh;
-  if (spare_.empty()) {
-    fresh = std::make_unique<FieldEntry>();
-  } else {
-    fresh = std::move(spare_.back());
-    spare_.pop_back();
-  }
-  FieldEntry* d = fresh.get();
   name = name.substr(0, kMaxNameLength);
-  d->name.assign(name.data(), name.size());
-  d->flags = kFlagsNew;
-  d->owner = owner;
-  std::vector<FieldEntry*>& same = by_name_[d->name];
-  d->same_name = &same;
-  // The older variable stays, hidden: no symbol entry may keep it cached.
-  if (!same.empty()) SetOwner(*same.back(), kNoOwner);
-  same.push_back(d);
-  slots_[count_++] = std::move(fresh);
-  ++live_;
+  auto it = by_name_.find(name);
+  if (it == by_name_.end()) it = by_name_.try_emplace(std::string(name)).first;
+  FieldEntry* d = CreateIn(it->second, it->first, owner);
+  if (d == nullptr) return Status::Error(err::kTooManyVariables);
   return d;
 }
 
-void VariableStore::SetOwner(FieldEntry& d, int owner) {
-  if (d.owner == owner) return;
-  int previous = d.owner;
-  d.owner = owner;
-  if (previous != kNoOwner && hooks_.uncache) hooks_.uncache(previous);
+NameSlot VariableStore::FindNameSlot(std::string_view name) {
+  name = name.substr(0, kMaxNameLength);
+  auto it = by_name_.find(name);
+  if (it == by_name_.end()) it = by_name_.try_emplace(std::string(name)).first;
+  return NameSlot{&it->second, &it->first, index_generation_};
+}
+
+FieldEntry* VariableStore::CreateSlow(std::vector<FieldEntry*>& same, const std::string& name,
+                                      int owner) {
+  if (count_ == capacity()) Compact();
+  if (count_ == capacity()) return nullptr;
+  std::unique_ptr<FieldEntry>& at = slots_[count_];
+  if (spare_.empty()) {
+    at = std::make_unique<FieldEntry>();
+  } else {
+    at = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  return Place(*at, same, name, owner);
 }
 
 void VariableStore::ForgetOwners() {
@@ -90,12 +86,7 @@ void VariableStore::Enroll(FieldEntry& d) {
   for (FieldEntry& e : d.elements) Enroll(e);
 }
 
-void VariableStore::FreeData(FieldEntry& d) {
-  // A new or scalar variable holds nothing to free: the common case.
-  if (d.elements.empty() && d.text_bytes == 0 && d.text.empty() && d.block.empty()) {
-    d.target = 0;
-    return;
-  }
+void VariableStore::FreeHeld(FieldEntry& d) {
   for (FieldEntry& e : d.elements) Retire(e);
   std::vector<FieldEntry>().swap(d.elements);
   d.text.clear();
@@ -118,28 +109,23 @@ Status VariableStore::ReserveText(FieldEntry& d, int capacity) {
   return Status::Ok();
 }
 
-void VariableStore::RemoveFromIndex(const FieldEntry& d) {
+inline void VariableStore::RemoveFromIndex(const FieldEntry& d) {
   if (d.same_name == nullptr) return;
   std::vector<FieldEntry*>& same = *d.same_name;
   // An emptied entry stays: the next variable of that name (a parameter on
-  // every call, say) reuses it without allocating.
+  // every call, say) reuses it without allocating. The newest of its name
+  // goes first, as returns release them.
+  if (!same.empty() && same.back() == &d) {
+    same.pop_back();
+    return;
+  }
   same.erase(std::remove(same.begin(), same.end(), &d), same.end());
 }
 
-Status VariableStore::ReleaseOne(FieldEntry& d) {
-  if (d.element) return Status::Error(err::kWrongKind);
-  if (!d.is_memvar()) return Status::Error(err::kKindMismatch);
-  int at = count_ - 1;
-  while (at >= 0 && slots_[at].get() != &d) --at;
-  if (at < 0) return Status::Error(err::kKindMismatch);
-  ReleaseAt(at);
-  return Status::Ok();
-}
-
-// What a released descriptor keeps for its reuse: its buffers' capacity,
+// What a released descriptor keeps for its reuse: its buffers' capacity
+// and its name, which the next variable made with it replaces (Place);
 // nothing of its value. FreeData has freed the value's data.
 void VariableStore::Clear(FieldEntry& d) {
-  d.name.clear();
   d.type = kTypeUnassigned;
   d.width = 0;
   d.decimals = 0;
@@ -156,17 +142,36 @@ void VariableStore::Clear(FieldEntry& d) {
   d.same_name = nullptr;
 }
 
-void VariableStore::ReleaseAt(int at) {
+[[gnu::always_inline]] inline void VariableStore::ReleaseAt(int at) {
   FieldEntry& d = *slots_[at];
-  SetOwner(d, kNoOwner);
   RemoveFromIndex(d);
-  Retire(d);
+  // Retire, written out: a scalar variable has no elements to retire.
+  FreeData(d);
+  if (hooks_.let_go) {
+    int owner = d.owner;
+    d.owner = kNoOwner;
+    hooks_.let_go(d, owner);
+  } else {
+    SetOwner(d, kNoOwner);
+    if (hooks_.released) hooks_.released(d);
+  }
+  if (d.id != 0) by_id_.erase(d.id);
   Clear(d);  // nothing of the old variable survives into the next
   if (spare_.size() < kMaxSpare)
     spare_.push_back(std::move(slots_[at]));
   else
     slots_[at].reset();
   --live_;
+}
+
+Status VariableStore::ReleaseOne(FieldEntry& d) {
+  if (d.element) return Status::Error(err::kWrongKind);
+  if (!d.is_memvar()) return Status::Error(err::kKindMismatch);
+  int at = count_ - 1;
+  while (at >= 0 && slots_[at].get() != &d) --at;
+  if (at < 0) return Status::Error(err::kKindMismatch);
+  ReleaseAt(at);
+  return Status::Ok();
 }
 
 bool VariableStore::Selected(const FieldEntry& d, ReleaseMode mode,
@@ -180,6 +185,23 @@ bool VariableStore::Selected(const FieldEntry& d, ReleaseMode mode,
       break;
   }
   return true;
+}
+
+void VariableStore::ReleaseAbove(int first, int floor) {
+  first = std::max(first, 0);
+  if (count_ == 0 || count_ < first) return;
+  int highest_kept = -1;
+  for (int i = count_ - 1; i >= first; --i) {
+    FieldEntry* d = slots_[i].get();
+    if (d == nullptr) continue;
+    if (d->flags & kFlagPublic) {
+      SetOwner(*d, kNoOwner);  // a public one kept
+      highest_kept = std::max(highest_kept, i);
+      continue;
+    }
+    ReleaseAt(i);
+  }
+  SetCount(highest_kept >= 0 ? highest_kept + 1 : first, std::max(floor, 0));
 }
 
 void VariableStore::ReleaseFrom(int first, ReleaseMode mode, std::string_view skeleton, bool all) {
@@ -207,6 +229,7 @@ void VariableStore::LowerCount() {
 }
 
 int VariableStore::Floor() const {
+  if (hooks_.floor) return std::max(hooks_.floor(), 0);
   int floor = 0;
   if (hooks_.saved_counts) hooks_.saved_counts([&floor](int& c) { floor = std::max(floor, c); });
   return floor;
@@ -215,10 +238,11 @@ int VariableStore::Floor() const {
 // Deliberately differs from a plain lowering: the count never drops below a
 // saved count, so a variable created after a call always lies above the
 // count the call saved and goes with the return.
-void VariableStore::SetCount(int c) {
-  count_ = std::min(count_, std::max(c, Floor()));
+void VariableStore::SetCount(int c, int floor) {
+  count_ = std::min(count_, std::max(c, floor));
   if (live_ == 0) {
     by_name_.clear();
+    ++index_generation_;
     text_.Reset();
   }
 }

@@ -38,6 +38,25 @@ struct StoreHooks {
   // frames, overlay frames, the overlay's count at load). Compaction rewrites
   // them; lowering the in-use count never goes below the largest.
   std::function<void(const std::function<void(int& count)>& visit)> saved_counts;
+  // The largest of those counts, 0 when there is none. Optional: it spares
+  // every return a visit of them all; without it the visit is made.
+  std::function<int()> floor;
+  // Memory variable `d` is about to be destroyed and `owner` (kNoOwner: none)
+  // is the symbol entry that cached it: what uncache(owner) and released(d)
+  // do, in one call. Optional: when given, the release of a memory variable
+  // calls it in place of those two.
+  std::function<void(const FieldEntry& d, int owner)> let_go;
+};
+
+// A name's entry in the store's name index, kept by whoever creates
+// variables of one name again and again (the symbol of a parameter or a
+// PRIVATE variable): creating through it needs no hashing of the name. It
+// stays good until the index is emptied, which happens when the last
+// variable goes; VariableStore::Holds tells.
+struct NameSlot {
+  std::vector<FieldEntry*>* same = nullptr;  // live variables of the name, oldest first
+  const std::string* name = nullptr;         // the name, as the index keeps it
+  std::uint64_t generation = 0;              // the index's generation when found
 };
 
 // Which variables RELEASE ALL takes: all of them, those whose names match
@@ -83,9 +102,27 @@ class VariableStore {
   // variables of that name, whose owners lose their cache. Full slots are
   // compacted first; 114 when none is free even then.
   Result<FieldEntry*> Create(std::string_view name, int owner);
+  // The index entry of `name` (already upper case and at most 10
+  // characters), made when the name has none yet.
+  NameSlot FindNameSlot(std::string_view name);
+  // Whether `slot` still names an entry of the index.
+  bool Holds(const NameSlot& slot) const {
+    return slot.same != nullptr && slot.generation == index_generation_;
+  }
+  // Create for the name of `slot`, which the store holds: the same variable
+  // and hidden ones as Create gives for that name, or null where it gives
+  // 114. REQUIRES: Holds(slot).
+  FieldEntry* CreateIn(const NameSlot& slot, int owner) {
+    return CreateIn(*slot.same, *slot.name, owner);
+  }
   // Makes `owner` the symbol entry that caches d; the previous owner's cache
   // is dropped.
-  void SetOwner(FieldEntry& d, int owner);
+  void SetOwner(FieldEntry& d, int owner) {
+    if (d.owner == owner) return;
+    int previous = d.owner;
+    d.owner = owner;
+    if (previous != kNoOwner && hooks_.uncache) hooks_.uncache(previous);
+  }
   // Every descriptor forgets its owner without touching any symbol entry:
   // for a new symbol table, which caches nothing yet.
   void ForgetOwners();
@@ -103,6 +140,10 @@ class VariableStore {
   // `mode` selects against `skeleton`; public ones only when `all`. The
   // in-use count ends one above the highest slot kept, or at `first`.
   void ReleaseFrom(int first, ReleaseMode mode, std::string_view skeleton, bool all);
+  // The release on return: ReleaseFrom(first, kAll, {}, false), told the
+  // largest saved slot count (what the floor hook gives) by the caller,
+  // which has it at hand.
+  void ReleaseAbove(int first, int floor);
   // Releases every variable, public ones included.
   void ReleaseAll() { ReleaseFrom(0, ReleaseMode::kAll, {}, true); }
   // After single releases: lowers the in-use count past free slots at the top.
@@ -111,18 +152,58 @@ class VariableStore {
   // ---- Values ----
   // Frees d's value data (text, block, elements) and its text-space block;
   // the type stays.
-  void FreeData(FieldEntry& d);
+  void FreeData(FieldEntry& d) {
+    // A new or scalar variable holds nothing to free: the common case.
+    if (d.elements.empty() && d.text_bytes == 0 && d.text.empty() && d.block.empty()) {
+      d.target = 0;
+      return;
+    }
+    FreeHeld(d);
+  }
   // Gives d a text-space block for `capacity` data bytes in place of the one
   // it holds. 123 when the space cannot hold it; d is unchanged then.
   Status ReserveText(FieldEntry& d, int capacity);
 
  private:
   void Compact();
+  void FreeHeld(FieldEntry& d);
+  // The variable of Create in the next slot. A released descriptor is
+  // reused (a parameter created on every call allocates nothing once the
+  // first calls have run); without one, or with no free slot, CreateSlow
+  // makes one or compacts.
+  FieldEntry* CreateIn(std::vector<FieldEntry*>& same, const std::string& name, int owner) {
+    if (count_ == capacity() || spare_.empty()) [[unlikely]]
+      return CreateSlow(same, name, owner);
+    std::unique_ptr<FieldEntry>& at = slots_[count_];
+    at = std::move(spare_.back());
+    spare_.pop_back();
+    return Place(*at, same, name, owner);
+  }
+  FieldEntry* CreateSlow(std::vector<FieldEntry*>& same, const std::string& name, int owner);
+  // Makes the cleared descriptor d, just put in slot count(), the newest
+  // variable of `name`.
+  FieldEntry* Place(FieldEntry& d, std::vector<FieldEntry*>& same, const std::string& name,
+                    int owner) {
+    ++count_;
+    // A reused descriptor kept its last name: most often the one it gets.
+    if (d.name != name) d.name.assign(name);
+    d.flags = kFlagsNew;
+    d.owner = owner;
+    d.same_name = &same;
+    // The older variable stays, hidden: no symbol entry may keep it cached.
+    if (!same.empty()) SetOwner(*same.back(), kNoOwner);
+    same.push_back(&d);
+    ++live_;
+    return &d;
+  }
   // Releases the memory variable in slot `at`. REQUIRES: the slot holds one.
   void ReleaseAt(int at);
   static void Clear(FieldEntry& d);
   int Floor() const;
-  void SetCount(int count);
+  // The in-use count becomes `count`, never below `floor` (the largest
+  // saved count) nor above what it was.
+  void SetCount(int count) { SetCount(count, Floor()); }
+  void SetCount(int count, int floor);
   void Retire(FieldEntry& d);
   void RemoveFromIndex(const FieldEntry& d);
   bool Selected(const FieldEntry& d, ReleaseMode mode, std::string_view skeleton) const;
@@ -146,6 +227,8 @@ class VariableStore {
   // variable of that name), so a variable keeps a pointer to its own.
   std::unordered_map<std::string, std::vector<FieldEntry*>, NameHash, std::equal_to<>> by_name_;
   std::unordered_map<std::uint64_t, FieldEntry*> by_id_;
+  // Raised each time by_name_ is emptied, which invalidates every NameSlot.
+  std::uint64_t index_generation_ = 1;
   int live_ = 0;
   std::uint64_t next_id_ = 1;
   TextSpace text_;

@@ -7,6 +7,7 @@
 
 #include "core/value.h"
 #include "base/error_code.h"
+#include "memvars/arrays.h"
 #include "memvars/text_space.h"
 
 namespace kr::memvars {
@@ -209,6 +210,139 @@ TEST_F(StoreTest, TheCountNeverDropsBelowASavedCount) {
   EXPECT_EQ(store_.count(), 3);
   store_.LowerCount();
   EXPECT_EQ(store_.count(), 2);
+}
+
+// Creating through a kept name slot is creating by name: the same slots,
+// the same newest variable of each name, the same caches dropped.
+TEST_F(StoreTest, CreatingThroughANameSlotIsCreatingByName) {
+  VariableStore by_slot(StoreConfig{32, 400});
+  std::vector<int> slot_uncached;
+  StoreHooks hooks;
+  hooks.uncache = [&slot_uncached](int index) { slot_uncached.push_back(index); };
+  by_slot.set_hooks(std::move(hooks));
+  NameSlot p = by_slot.FindNameSlot("P");
+  NameSlot q = by_slot.FindNameSlot("Q");
+  // name, owner; the one made last of a name hides the others.
+  const std::pair<const char*, int> kMade[] = {{"P", 4}, {"Q", kNoOwner}, {"P", 5}, {"P", 6}};
+  for (auto [name, owner] : kMade) {
+    FieldEntry* a = Make(name, owner);
+    FieldEntry* b = by_slot.CreateIn(name[0] == 'P' ? p : q, owner);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->name, a->name);
+    EXPECT_EQ(b->flags, a->flags);
+    EXPECT_EQ(b->owner, a->owner);
+  }
+  EXPECT_EQ(slot_uncached, uncached_);
+  EXPECT_EQ(slot_uncached, (std::vector<int>{4, 5}));
+  for (VariableStore* s : {&store_, &by_slot}) {
+    EXPECT_EQ(s->count(), 4);
+    EXPECT_EQ(s->FindMemvar("P"), s->slot(3));
+    s->ReleaseFrom(2, ReleaseMode::kAll, {}, false);
+    EXPECT_EQ(s->FindMemvar("P"), s->slot(0));  // the oldest P is back
+    EXPECT_EQ(s->FindMemvar("Q"), s->slot(1));
+  }
+}
+
+TEST_F(StoreTest, ANameSlotLapsesWhenTheLastVariableGoes) {
+  NameSlot p = store_.FindNameSlot("P");
+  EXPECT_TRUE(store_.Holds(p));
+  ASSERT_NE(store_.CreateIn(p, kNoOwner), nullptr);
+  Make("Q");
+  ASSERT_TRUE(store_.ReleaseOne(*store_.FindMemvar("Q")).ok());
+  store_.LowerCount();
+  EXPECT_TRUE(store_.Holds(p));  // P still lives: the index is kept
+  store_.ReleaseAll();
+  EXPECT_FALSE(store_.Holds(p));
+  NameSlot again = store_.FindNameSlot("P");
+  ASSERT_TRUE(store_.Holds(again));
+  FieldEntry* d = store_.CreateIn(again, kNoOwner);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(store_.FindMemvar("P"), d);
+  EXPECT_FALSE(store_.Holds(NameSlot{}));
+}
+
+TEST_F(StoreTest, ANameSlotFindsAFullStoreFullAfterCompaction) {
+  NameSlot p = store_.FindNameSlot("P");
+  for (int i = 0; i < 32; ++i) ASSERT_NE(store_.CreateIn(p, kNoOwner), nullptr);
+  EXPECT_EQ(store_.CreateIn(p, kNoOwner), nullptr);
+  EXPECT_EQ(store_.Create("P", kNoOwner).status().code(), err::kTooManyVariables);
+  ASSERT_TRUE(store_.ReleaseOne(*store_.slot(5)).ok());
+  FieldEntry* d = store_.CreateIn(p, kNoOwner);  // the gap is closed for it
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(store_.slot(31), d);
+  EXPECT_EQ(store_.FindMemvar("P"), d);
+}
+
+// The floor hook answers for the saved counts when it is given.
+TEST_F(StoreTest, TheFloorHookKeepsTheCountAboveTheLargestSavedCount) {
+  StoreHooks hooks;
+  hooks.floor = [] { return 3; };
+  store_.set_hooks(std::move(hooks));
+  for (const char* n : {"A", "B", "C", "D", "E"}) Make(n);
+  store_.ReleaseFrom(1, ReleaseMode::kAll, {}, false);
+  EXPECT_EQ(store_.count(), 3);
+  EXPECT_EQ(store_.live(), 1);
+}
+
+// With let_go given, each memory variable released is told once, with the
+// owner it had, in place of uncache and released; an array's elements, which
+// no symbol caches, still go through released.
+TEST_F(StoreTest, LetGoTellsOneCallPerReleasedVariableWithItsOwner) {
+  StoreHooks hooks;
+  std::vector<std::string> log;
+  hooks.uncache = [&log](int index) { log.push_back("uncache " + std::to_string(index)); };
+  hooks.released = [&log](const FieldEntry& d) {
+    log.push_back("released " + std::string(d.element ? "element" : d.name));
+  };
+  hooks.let_go = [&log](const FieldEntry& d, int owner) {
+    EXPECT_EQ(d.owner, kNoOwner);  // no longer cached when told
+    log.push_back("let go " + d.name + " " + std::to_string(owner));
+  };
+  store_.set_hooks(std::move(hooks));
+  Make("P", 4);
+  Make("Q");
+  FieldEntry* r = Make("R", 6);
+  ASSERT_TRUE(Declare(store_, *r, 2, 0).ok());
+  Make("S", 7);
+  ASSERT_TRUE(store_.ReleaseOne(*store_.FindMemvar("S")).ok());
+  store_.ReleaseFrom(0, ReleaseMode::kAll, {}, false);
+  EXPECT_EQ(log, (std::vector<std::string>{"let go S 7", "released element", "released element",
+                                           "let go R 6", "let go Q -1", "let go P 4"}));
+  EXPECT_EQ(store_.live(), 0);
+}
+
+// A released descriptor is reused by the next variable, which has its own
+// name and nothing else of the old one, whether made by name or through a
+// kept name slot.
+TEST_F(StoreTest, AReusedDescriptorTakesTheNameOfItsNewVariable) {
+  FieldEntry* keep = Make("K");  // keeps the name index from being emptied
+  FieldEntry* p = Make("P", 3);
+  p->type = static_cast<std::uint8_t>(Tag::kInteger);
+  p->word = 12;
+  p->width = 17;
+  store_.ReleaseFrom(1, ReleaseMode::kAll, {}, false);
+  NameSlot slot = store_.FindNameSlot("PARAM");
+  const struct {
+    bool through_slot;
+    const char* name;
+  } kSteps[] = {{false, "Q"}, {true, "PARAM"}, {false, "P"}, {false, "P"}};
+  for (const auto& step : kSteps) {
+    FieldEntry* d = step.through_slot ? store_.CreateIn(slot, kNoOwner) : Make(step.name);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d, p) << step.name;  // the same descriptor each time
+    EXPECT_EQ(d->name, step.name);
+    EXPECT_EQ(d->type, kTypeUnassigned);
+    EXPECT_EQ(d->word, 0);
+    EXPECT_EQ(d->width, 0);
+    EXPECT_EQ(store_.FindMemvar(step.name), d);
+    for (const char* other : {"P", "Q", "PARAM"}) {
+      if (std::string(other) == step.name) continue;
+      EXPECT_EQ(store_.FindMemvar(other), nullptr) << other;
+    }
+    store_.ReleaseFrom(1, ReleaseMode::kAll, {}, false);
+    EXPECT_EQ(store_.FindMemvar(step.name), nullptr);
+  }
+  EXPECT_EQ(store_.FindMemvar("K"), keep);
 }
 
 TEST(TextSpace, BlocksHoldAHeaderTheDataAndANulRoundedToEven) {
