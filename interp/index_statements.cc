@@ -22,35 +22,6 @@ constexpr int kErrCodeTooLong = 118;
 constexpr std::size_t kMaxSeekText = 129;
 constexpr std::size_t kMaxKeyCodeBytes = 126;
 
-using StoredBlock = std::shared_ptr<const std::vector<std::uint16_t>>;
-
-// While alive, names resolve in area n (the key's own area, whichever area
-// the statement that moves acts on).
-class AreaScope {
- public:
-  AreaScope(Machine& m, int n) : m_(m), saved_(m.regs.cur_area) {
-    if (saved_ == n) return;
-    m_.regs.cur_area = n;
-    Tables(m_).ForgetCachedSymbols();
-  }
-  ~AreaScope() {
-    if (m_.regs.cur_area == saved_) return;
-    m_.regs.cur_area = saved_;
-    Tables(m_).ForgetCachedSymbols();
-  }
-  AreaScope(const AreaScope&) = delete;
-  AreaScope& operator=(const AreaScope&) = delete;
-
- private:
-  Machine& m_;
-  int saved_;
-};
-
-Value EvaluateIn(Machine& m, int n, const StoredBlock& block) {
-  AreaScope scope(m, n);
-  return m.EvaluateStoredBlock(*block, true);
-}
-
 bool AtAnEnd(const Status& s) {
   return s.ok() || s.code() == err::kEndOfFile || s.code() == err::kBeginningOfFile;
 }

@@ -51,6 +51,23 @@ db::WorkArea& OpenArea(Machine& m, int n) {
   return *a;
 }
 
+AreaScope::AreaScope(Machine& m, int n) : m_(m), saved_(m.regs.cur_area) {
+  if (saved_ == n) return;
+  m_.regs.cur_area = n;
+  Tables(m_).ForgetCachedSymbols();
+}
+
+AreaScope::~AreaScope() {
+  if (m_.regs.cur_area == saved_) return;
+  m_.regs.cur_area = saved_;
+  Tables(m_).ForgetCachedSymbols();
+}
+
+Value EvaluateIn(Machine& m, int n, const StoredBlock& block) {
+  AreaScope scope(m, n);
+  return m.EvaluateStoredBlock(*block, true);
+}
+
 void TableFields::ForgetCachedSymbols() {
   if (m_.overlay() == nullptr) return;
   int count = static_cast<int>(m_.overlay()->symbols.size());

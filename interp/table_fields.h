@@ -7,11 +7,13 @@
 #define KR_INTERP_TABLE_FIELDS_H_
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "core/field_entry.h"
+#include "core/value.h"
 #include "db/work_areas.h"
 #include "memvars/field_directory.h"
 
@@ -55,6 +57,28 @@ TableFields& Tables(Machine& m);
 void CloseTables(Machine& m);
 // The open area n, or raises 11 (no table in the work area).
 db::WorkArea& OpenArea(Machine& m, int n);
+
+// A copy of an embedded block kept by an area: a filter, a relation or an
+// index key, evaluated long after the statement that gave it.
+using StoredBlock = std::shared_ptr<const std::vector<std::uint16_t>>;
+
+// While alive, names resolve in area n: a filter, a relation key or an index
+// key is evaluated in its own area, whichever area the moving statement acts
+// on. Cached resolutions are dropped on the way in and out, an error included.
+class AreaScope {
+ public:
+  AreaScope(Machine& m, int n);
+  ~AreaScope();
+  AreaScope(const AreaScope&) = delete;
+  AreaScope& operator=(const AreaScope&) = delete;
+
+ private:
+  Machine& m_;
+  int saved_;
+};
+
+// The value of a stored block evaluated in area n.
+Value EvaluateIn(Machine& m, int n, const StoredBlock& block);
 
 }  // namespace kr::interp
 

@@ -22,39 +22,9 @@ constexpr int kErrRelationType = 100;
 constexpr int kErrCodeTooLong = 118;
 constexpr std::size_t kMaxRelationWords = 100;
 
-using StoredBlock = std::shared_ptr<const std::vector<std::uint16_t>>;
-
 // A copy of the embedded block at `block` (first word 10, then its length).
 StoredBlock CopyBlock(const std::uint16_t* block) {
   return std::make_shared<const std::vector<std::uint16_t>>(block, block + 2 + block[1]);
-}
-
-// While alive, names resolve in area n: a filter or a relation key is
-// evaluated in its own area, whichever area the moving statement acts on.
-// Cached resolutions are dropped on the way in and out, an error included.
-class AreaScope {
- public:
-  AreaScope(Machine& m, int n) : m_(m), saved_(m.regs.cur_area) {
-    if (saved_ == n) return;
-    m_.regs.cur_area = n;
-    Tables(m_).ForgetCachedSymbols();
-  }
-  ~AreaScope() {
-    if (m_.regs.cur_area == saved_) return;
-    m_.regs.cur_area = saved_;
-    Tables(m_).ForgetCachedSymbols();
-  }
-  AreaScope(const AreaScope&) = delete;
-  AreaScope& operator=(const AreaScope&) = delete;
-
- private:
-  Machine& m_;
-  int saved_;
-};
-
-Value EvaluateIn(Machine& m, int n, const StoredBlock& block) {
-  AreaScope scope(m, n);
-  return m.EvaluateStoredBlock(*block, true);
 }
 
 enum GoMode { kGoTop = 0, kGoBottom = 1, kGoReread = 3 };
