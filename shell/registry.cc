@@ -7,15 +7,20 @@
 #include "functions/error_functions.h"
 #include "functions/file_functions.h"
 #include "functions/idle_functions.h"
+#include "functions/index_functions.h"
+#include "functions/keyboard_functions.h"
 #include "functions/system_functions.h"
 #include "functions/number_functions.h"
 #include "functions/text_functions.h"
 #include "functions/transform_functions.h"
 #include "functions/value_functions.h"
 #include "interp/core_commands.h"
+#include "interp/index_statements.h"
 #include "interp/memory_file_statements.h"
 #include "interp/record_commands.h"
+#include "interp/sort_statements.h"
 #include "interp/table_maintenance.h"
+#include "interp/table_transfer.h"
 #include "interp/table_statements.h"
 #include "interp/variable_statements.h"
 #include "print/colour_statements.h"
@@ -34,9 +39,12 @@ interp::CommandTable BuildCommandTable() {
   table.Register(print::MemoryListingCommands());
   table.Register(interp::TableCommands());
   table.Register(interp::TableMaintenanceCommands());
+  table.Register(interp::TableTransferCommands());
   table.Register(print::RecordListingCommands());
   table.Register(interp::RecordCommands());
   table.Register(interp::MemoryFileCommands());
+  table.Register(interp::IndexCommands());
+  table.Register(interp::SortStatementCommands());
   return table;
 }
 
@@ -49,6 +57,8 @@ interp::FunctionTable BuildFunctionTable() {
   table.Register(functions::ErrorFunctions());
   table.Register(functions::FileFunctions());
   table.Register(functions::IdleFunctions());
+  table.Register(functions::IndexFunctions());
+  table.Register(functions::KeyboardFunctions());
   table.Register(functions::SystemFunctions());
   table.Register(functions::NumberFunctions());
   table.Register(functions::TextFunctions());

@@ -11,13 +11,24 @@
 #include "db/file_table.h"
 #include "interp/machine.h"
 #include "interp/table_fields.h"
+#include "platform/instance_lock.h"
 #include "platform/posix_file_system.h"
 #include "platform/process_paths.h"
+#include "platform/qt/qt_host.h"
+#include "platform/ws/controls.h"
+#include "platform/ws/file_chooser.h"
+#include "platform/ws/window_system.h"
 #include "print/output.h"
+#include "shell/configuration.h"
+#include "shell/desktop_frontend.h"
 #include "shell/headless_frontend.h"
 #include "shell/input_script.h"
+#include "shell/linked_name.h"
+#include "shell/main_window.h"
+#include "shell/main_window_layout.h"
 #include "shell/registry.h"
 #include "ui/console.h"
+#include "ui/console_window.h"
 
 namespace kr::shell {
 namespace {
@@ -30,27 +41,42 @@ constexpr int kExitSystem = 255;
 
 constexpr const char* kUsage =
     "Usage: tamrel [options] OVERLAY\n"
-    "Runs a compiled overlay (.KVO).\n"
+    "Runs a compiled overlay (.KVO). A linked copy (made by tamrel-link) runs its\n"
+    "own overlay and takes no OVERLAY.\n"
     "\n"
-    "  --headless      run without a display (the only mode of this build)\n"
-    "  --script FILE   input events for the run: 'type TEXT', 'key NAME', 'answer BUTTON'\n"
+    "Without OVERLAY (and not linked) a file chooser asks for one.\n"
+    "\n"
+    "  --headless      run without a display, on a console cell store; headless\n"
+    "                  runs may run side by side, other runs once per executable\n"
+    "  --platform NAME the Qt platform of the window (xcb, wayland, offscreen,\n"
+    "                  vnc, vnc:size=800x600); by default the desktop's own\n"
+    "  --script FILE   (headless) input events: 'type TEXT', 'key NAME', 'answer BUTTON'\n"
     "  --screen FILE   when the run ends, write the main console's text to FILE\n"
+    "  --screenshot FILE  (on a display) when the run ends, write the desktop as PNG\n"
+    "  --hold          (on a display) keep the window after the end until a key or Close\n"
     "  --echo          also write all console output to standard output (UTF-8)\n"
     "  --help          show this help\n"
     "  --version       show the version\n"
     "\n"
     "Exit status: 0 normal end, 1 ended by a run-time error, 2 the input script ran\n"
-    "out while the program waited for input, 255 system error or unloadable overlay.\n";
+    "out while the program waited for input, 255 system error or unloadable overlay.\n"
+    "On a display every end gives 0 but a system error or an unloadable overlay (255)\n"
+    "and a display that went away while the program waited (2).\n";
 
 struct Options {
   std::string overlay;
   std::string script;
   std::string screen;
+  std::string platform;
+  std::string screenshot;
+  bool hold = false;
   bool echo = false;
+  bool headless = false;
 };
 
-// Returns -1 to go on, or an exit status.
-int ParseOptions(int argc, char** argv, Options* o) {
+// Returns -1 to go on, or an exit status. A linked copy ignores the
+// overlay named on the command line.
+int ParseOptions(int argc, char** argv, Options* o, bool linked) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](std::string* out) {
@@ -68,12 +94,19 @@ int ParseOptions(int argc, char** argv, Options* o) {
       std::printf("%s\n", kVersion);
       return kExitNormal;
     } else if (a == "--headless") {
+      o->headless = true;
+    } else if (a == "--hold") {
+      o->hold = true;
     } else if (a == "--echo") {
       o->echo = true;
     } else if (a == "--script") {
       if (!value(&o->script)) return kExitSystem;
     } else if (a == "--screen") {
       if (!value(&o->screen)) return kExitSystem;
+    } else if (a == "--screenshot") {
+      if (!value(&o->screenshot)) return kExitSystem;
+    } else if (a == "--platform") {
+      if (!value(&o->platform)) return kExitSystem;
     } else if (a.size() > 1 && a[0] == '-') {
       std::fprintf(stderr, "tamrel: unknown option %s\n%s", a.c_str(), kUsage);
       return kExitSystem;
@@ -84,8 +117,18 @@ int ParseOptions(int argc, char** argv, Options* o) {
       return kExitSystem;
     }
   }
-  if (o->overlay.empty()) {
+  if (linked) {
+    o->overlay.clear();
+  } else if (o->overlay.empty() && o->headless) {
     std::fprintf(stderr, "tamrel: no overlay given\n%s", kUsage);
+    return kExitSystem;
+  }
+  if (!o->headless && !o->script.empty()) {
+    std::fprintf(stderr, "tamrel: --script needs --headless\n");
+    return kExitSystem;
+  }
+  if (o->headless && (!o->platform.empty() || !o->screenshot.empty())) {
+    std::fprintf(stderr, "tamrel: --platform and --screenshot need a display (no --headless)\n");
     return kExitSystem;
   }
   return -1;
@@ -116,11 +159,227 @@ int ExitStatus(interp::ProgramEnd::Reason r) {
   return kExitSystem;
 }
 
+constexpr const char* kChooserTitle = "Select an Overlay to Execute";
+constexpr const char* kCancelled = "Cancelled by operator";
+constexpr const char* kNormalExit = "Normal Exit";
+
+// The desktop's size: the one a platform option names ("vnc:size=800x600"),
+// else one that holds the 80 by 25 main window with room around it.
+ws::Size DesktopSize(const std::string& platform) {
+  ws::Size size{1024, 768};
+  const std::size_t at = platform.find("size=");
+  if (at != std::string::npos) {
+    int w = 0, h = 0;
+    if (std::sscanf(platform.c_str() + at + 5, "%dx%d", &w, &h) == 2 && w >= 160 && h >= 120 &&
+        w <= 8192 && h <= 8192)
+      size = {w, h};
+  }
+  return size;
+}
+
+// Desktop runs end with 0 unless the overlay could not be loaded or no
+// input can ever come (the display went away).
+int DesktopExitStatus(interp::ProgramEnd::Reason r) {
+  if (r == interp::ProgramEnd::kLoadFailed) return kExitSystem;
+  if (r == interp::ProgramEnd::kInputExhausted) return kExitInputExhausted;
+  return kExitNormal;
+}
+
+// After the end: the window stays, painted, until a key, its Close or the
+// end of the session.
+void HoldUntilDismissed(ws::WindowSystem& wsys) {
+  ws::Message m;
+  while (wsys.Get(m) == ws::Wait::kMessage) {
+    const bool dismissed =
+        m.message == ws::msg::kKeyDown || m.message == ws::msg::kSysKeyDown ||
+        m.message == ws::msg::kQueryEndSession ||
+        (m.message == ws::msg::kSysCommand && (m.wparam & 0xFFF0) == ws::sc::kClose);
+    if (dismissed) return;
+    if (m.message >= ws::msg::kPrivateFirst && m.message <= ws::msg::kPrivateLast) continue;
+    wsys.Dispatch(m);
+  }
+}
+
+// A run on the window system: the Qt host, the main window, the overlay
+// named, linked or chosen, run through the desktop frontend.
+int RunOnDesktop(const Options& opt, platform::FileSystem& fs, db::FileTable& files,
+                 const Configuration& config, const std::vector<std::string>& complaints,
+                 interp::CommandTable& commands, interp::FunctionTable& functions) {
+  ws::SteadyTickClock clock;
+  qt::HostOptions ho;
+  ho.session.platform = opt.platform;
+  ho.title = MainWindowTitle(opt.overlay);
+  Result<std::unique_ptr<qt::QtHost>> started = qt::QtHost::Start(ho, clock);
+  if (!started.ok()) {
+    std::fprintf(stderr, "tamrel: cannot open the display: %s\n",
+                 started.status().ToString().c_str());
+    return kExitSystem;
+  }
+  qt::QtHost& host = *started.value();
+  ws::WindowSystem wsys(
+      host, clock,
+      ws::WindowSystemOptions{.desktop = DesktopSize(opt.platform), .queue_capacity = 24});
+  ws::CallbackClipboard clipboard([&host] { return host.ClipboardText(); },
+                                  [&host](std::string_view t) { host.SetClipboardText(t); });
+  ws::RegisterControlClasses(wsys, &clipboard);
+
+  ui::Screen screen(wsys);
+  screen.SetDefaultColours();
+
+  // The grid from the screen and the stock fixed font.
+  const ws::TextMetrics tm = wsys.fonts().Metrics(ws::Font::Stock(ws::StockFont::kSystemFixed));
+  LayoutInputs in;
+  in.screen = wsys.desktop_size();
+  in.menu_height = wsys.Metric(ws::sm::kCyMenu);
+  in.frame_height = wsys.Metric(ws::sm::kCyFrame);
+  in.frame_width = wsys.Metric(ws::sm::kCxFrame);
+  in.caption_height = wsys.Metric(ws::sm::kCyCaption);
+  in.font_height = tm.height;
+  in.font_leading = tm.external_leading;
+  in.char_width = tm.ave_char_width;
+  in.window_type = config.wtype;
+  in.window_cells = config.wbegin;
+  const MainWindowLayout layout = LayOutMainWindow(in);
+
+  interp::Machine* machine = nullptr;
+  MainWindowHooks hooks;
+  hooks.end_program = [](std::string_view message) {
+    throw interp::ProgramEnd{interp::ProgramEnd::kNormal, std::string(message)};
+  };
+  // The session's end loses nothing pending: the work areas first, then
+  // the remaining file slots.
+  hooks.session_end = [&machine, &files] {
+    if (machine != nullptr) interp::CloseTables(*machine);
+    files.CloseAll();
+  };
+  MainWindow main_window(screen, hooks);
+  if (!main_window.RegisterClass() || !MainWindow::RegisterShadowClass(wsys)) return kExitSystem;
+  const ws::WindowId main = main_window.Create(layout, MainWindowTitle(opt.overlay));
+  if (main == 0) {
+    std::fprintf(stderr, "tamrel: cannot create the main window\n");
+    return kExitSystem;
+  }
+  ui::ConsoleWindow* main_console = screen.Find(main);
+  ui::Console& console = main_console->console();
+
+  DesktopFrontend frontend(screen, main_window);
+  interp::Machine m(files, frontend, commands,
+                    memvars::StoreConfig{.slots = config.memvar, .text_bytes = config.memsize});
+  machine = &m;
+  m.functions = &functions;
+  m.settings[interp::kDecimals] = config.decimals;
+  m.settings[interp::kStandardColour] = screen.attributes().standard;
+  frontend.set_settings(&m.settings);
+  main_window.set_settings(&m.settings);
+  print::Output output(console, m.settings);
+  m.host.console = &console;
+  m.host.output = &output;
+  m.err_dat_dirs.push_back(platform::ProgramDirectory());
+  screen.set_on_current_changed([&output, &console](ui::ConsoleWindow* c) {
+    output.set_console(c != nullptr ? c->console() : console);
+  });
+  if (opt.echo) {
+    console.set_tap([](std::string_view text) {
+      std::string out = Cp1252ToUtf8(text);
+      for (char c : out)
+        if (c != '\r') std::fputc(c, stdout);
+      std::fflush(stdout);
+    });
+  }
+
+  int status = kExitNormal;
+  std::string message;
+  try {
+    for (const std::string& complaint : complaints)
+      frontend.ConfirmBox(complaint, kConfirmCaption);  // the answer changes nothing
+    std::string overlay = opt.overlay;
+    if (overlay.empty()) {
+      std::string start = platform::WorkingDirectory();
+      if (start.empty() || start.back() != '/') start.push_back('/');
+      ws::FileSystemDirectory dir(fs, start);
+      ws::FileChooserState chooser;
+      std::string chosen;
+      if (!ws::ChooseOverlayFile(wsys, main, dir, chooser, kChooserTitle, chosen))
+        throw interp::ProgramEnd{interp::ProgramEnd::kNormal, kCancelled};
+      overlay = ws::ChosenPath(dir.Current(), chosen);
+      wsys.SetTitle(main, MainWindowTitle(overlay));
+    }
+    frontend.set_running(true);
+    m.RunProgram(overlay);
+    message = kNormalExit;
+  } catch (const interp::ProgramEnd& end) {
+    status = DesktopExitStatus(end.reason);
+    message = end.message;
+    if (end.reason == interp::ProgramEnd::kNormal && message.empty()) message = kNormalExit;
+    if (end.reason == interp::ProgramEnd::kLoadFailed)
+      std::fprintf(stderr, "tamrel: %s\n", message.c_str());
+  } catch (const RunError& e) {
+    std::fprintf(stderr, "tamrel: System Error, Exiting (error %d)\n", e.code);
+    status = kExitSystem;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tamrel: System Error, Exiting (%s)\n", e.what());
+    status = kExitSystem;
+  }
+  frontend.set_running(false);
+
+  // The orderly end: every work area (commit, header, indexes, memos),
+  // then the remaining file slots; the message at the foot of the output
+  // window.
+  interp::CloseTables(m);
+  files.CloseAll();
+  frontend.reader().EndOfProgram();
+  if (!message.empty() && status != kExitSystem) {
+    screen.SetCurrentOutput(main);
+    console.WriteAt(console.visible_rows() - 2, 0, message,
+                    static_cast<std::uint8_t>(m.settings[interp::kStandardColour]));
+  }
+  if (!opt.screen.empty()) {
+    std::ofstream out(opt.screen, std::ios::binary);
+    out << console.DumpText([](std::string_view s) { return Cp1252ToUtf8(s); });
+    if (!out) {
+      std::fprintf(stderr, "tamrel: cannot write screen dump %s\n", opt.screen.c_str());
+      return kExitSystem;
+    }
+  }
+  if (!opt.screenshot.empty()) {
+    wsys.UpdateWindow(main);
+    wsys.Present();
+    if (Status s = host.SaveScreenshot(opt.screenshot); !s.ok()) {
+      std::fprintf(stderr, "tamrel: cannot write screenshot %s: %s\n", opt.screenshot.c_str(),
+                   s.ToString().c_str());
+      return kExitSystem;
+    }
+  }
+  if (opt.hold && status != kExitSystem) HoldUntilDismissed(wsys);
+  machine = nullptr;
+  return status;
+}
+
 }  // namespace
 
 int TamrelMain(int argc, char** argv) {
   Options opt;
-  if (int status = ParseOptions(argc, argv, &opt); status >= 0) return status;
+  const bool linked = IsLinked();
+  if (int status = ParseOptions(argc, argv, &opt, linked); status >= 0) return status;
+
+  // One instance of an executable at a time, except headless runs (tests and
+  // scripts run many side by side). A second start ends at once.
+  std::unique_ptr<platform::InstanceLock> instance;
+  if (!opt.headless) {
+    Result<std::string> dir = platform::RuntimeDirectory();
+    bool held = false;
+    std::string why;
+    if (dir.ok())
+      instance = platform::InstanceLock::TryAcquire(dir.value(), platform::ExecutableLockName(),
+                                                    &held, &why);
+    if (held) {
+      std::fprintf(stderr, "tamrel: this program is already running\n");
+      return kExitNormal;
+    }
+    if (instance == nullptr)
+      std::fprintf(stderr, "tamrel: running without the one-instance lock: %s\n",
+                   dir.ok() ? why.c_str() : dir.status().ToString().c_str());
+  }
 
   InputScript script;
   if (!opt.script.empty()) {
@@ -142,10 +401,32 @@ int TamrelMain(int argc, char** argv) {
   db::FileTable files(fs);
   files.Build(20);
   // Relative names start where the user started the program.
-  if (Status s = files.paths().ChangeDirectory(platform::WorkingDirectoryAsDos()); !s.ok())
+  const std::string start_directory = platform::WorkingDirectoryAsDos();
+  if (Status s = files.paths().ChangeDirectory(start_directory); !s.ok())
     std::fprintf(stderr, "tamrel: cannot use the working directory: %s\n", s.ToString().c_str());
+
+  // config.dat, read once through the table built with the default count;
+  // the table is then built again with the count it asks for.
+  Configuration config;
+  std::vector<std::string> complaints;
+  if (std::string path = FindSystemFile(files, "config.dat", start_directory); !path.empty()) {
+    std::string text;
+    if (ReadSmallFile(files, path, &text)) complaints = ReadConfiguration(text, config);
+  }
+  files.Build(config.files);
+  files.set_tab_size(config.tabsize);
+  if (linked) {
+    // The overlay stands in the working directory or, failing that, beside
+    // the linked copy itself.
+    opt.overlay = LinkedOverlayPath(LinkedName(), "");
+    if (!files.Exists(opt.overlay)) {
+      std::string beside = LinkedOverlayPath(LinkedName(), platform::ProgramDirectory());
+      if (files.Exists(beside)) opt.overlay = beside;
+    }
+  }
   interp::CommandTable commands = BuildCommandTable();
   interp::FunctionTable functions = BuildFunctionTable();
+  if (!opt.headless) return RunOnDesktop(opt, fs, files, config, complaints, commands, functions);
 
   interp::Settings initial;
   ui::ConsoleOptions co;
@@ -161,8 +442,12 @@ int TamrelMain(int argc, char** argv) {
   }
 
   HeadlessFrontend frontend(console, std::move(script), stderr);
-  interp::Machine m(files, frontend, commands);
+  for (const std::string& complaint : complaints)
+    frontend.ConfirmBox(complaint, "!!! Please Confirm !!!");  // the answer changes nothing
+  interp::Machine m(files, frontend, commands,
+                    memvars::StoreConfig{.slots = config.memvar, .text_bytes = config.memsize});
   m.functions = &functions;
+  m.settings[interp::kDecimals] = config.decimals;
   frontend.set_settings(&m.settings);
   print::Output output(console, m.settings);
   m.host.console = &console;

@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""tamrel in a window on Qt's offscreen platform: a small overlay writes
+coloured lines; the run ends with status 0, the console ends with "Normal
+Exit", and the desktop's screenshot shows the main window with the colours
+and matches the reference picture kept beside this file (pixel for pixel,
+with the pinned fonts). KR_UPDATE_SCREENSHOTS=1 writes the reference again.
+
+Usage: desktop_test.py TAMREL KVOASM WORK_DIR"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def read_png(path):
+    """(width, height, rows of (r, g, b) tuples) of an 8-bit RGB or RGBA PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    at, idat, width, height, kind = 8, b"", 0, 0, 0
+    while at < len(data):
+        (n,) = struct.unpack(">I", data[at:at + 4])
+        tag, body = data[at + 4:at + 8], data[at + 8:at + 8 + n]
+        if tag == b"IHDR":
+            width, height, depth, kind, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or kind not in (2, 6) or interlace != 0:
+                raise ValueError("unexpected PNG form %d/%d/%d" % (depth, kind, interlace))
+        elif tag == b"IDAT":
+            idat += body
+        at += 12 + n
+    bpp = 3 if kind == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, prev, pos = [], bytearray(stride), 0
+    for _ in range(height):
+        filt, line = raw[pos], bytearray(raw[pos + 1:pos + 1 + stride])
+        pos += 1 + stride
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if filt == 1:
+                line[i] = (line[i] + a) & 255
+            elif filt == 2:
+                line[i] = (line[i] + b) & 255
+            elif filt == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif filt == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
+        prev = line
+    return width, height, rows
+
+
+def main():
+    tamrel, kvoasm, work = (os.path.abspath(a) for a in sys.argv[1:4])
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    failures = []
+
+    def check(ok, what):
+        if not ok:
+            failures.append(what)
+
+    overlay = os.path.join(work, "COLOURS.KVO")
+    subprocess.run([kvoasm, os.path.join(HERE, "colours.kvoasm"), "-o", overlay], check=True)
+    shot = os.path.join(work, "desktop.png")
+    screen = os.path.join(work, "screen.txt")
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    # A runtime directory of its own: the one-instance lock of other runs of
+    # this executable never meets this one.
+    env["XDG_RUNTIME_DIR"] = os.path.join(work, "run")
+    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    try:
+        r = subprocess.run([tamrel, "--platform", "offscreen", "--screenshot", shot, "--screen",
+                            screen, "COLOURS.KVO"], cwd=work, env=env, capture_output=True,
+                           text=True, timeout=120)
+    except subprocess.TimeoutExpired:
+        print("FAIL: the desktop run did not end")
+        return 1
+    check(r.returncode == 0, "exit status %d: %s" % (r.returncode, r.stderr))
+    text = open(screen).read() if os.path.exists(screen) else ""
+    lines = [l.rstrip() for l in text.splitlines()]
+    check(lines[:2] == ["white on blue", "yellow on red"], "console text %r" % lines[:3])
+    check("Normal Exit" in lines, "no end message in %r" % lines)
+    if not os.path.exists(shot):
+        failures.append("no screenshot written")
+    else:
+        width, height, rows = read_png(shot)
+        check((width, height) == (1024, 768), "screenshot size %dx%d" % (width, height))
+
+        def count(colour):  # below the caption
+            return sum(row.count(colour) for row in rows[24:])
+
+        # The caption of the active main window, the desktop around it, and
+        # the two coloured lines' backgrounds and texts.
+        check(rows[5][width // 4] == (0, 0, 128), "caption pixel %r" % (rows[5][width // 4],))
+        check(rows[height - 1][width - 1] == (0, 128, 128),
+              "desktop pixel %r" % (rows[height - 1][width - 1],))
+        for name, colour, least in (("blue", (0, 0, 128), 13 * 8 * 10),
+                                    ("red", (128, 0, 0), 13 * 8 * 10),
+                                    ("yellow", (255, 255, 0), 30),
+                                    ("white", (255, 255, 255), 1000)):
+            check(count(colour) >= least, "%s: %d pixels" % (name, count(colour)))
+        reference = os.path.join(HERE, "colours.png")
+        if os.environ.get("KR_UPDATE_SCREENSHOTS"):
+            shutil.copyfile(shot, reference)
+        if not os.path.exists(reference):
+            failures.append("no reference picture " + reference)
+        else:
+            rw, rh, ref = read_png(reference)
+            if (rw, rh) != (width, height):
+                failures.append("reference size %dx%d" % (rw, rh))
+            else:
+                differing = sum(1 for y in range(height) for x in range(width)
+                                if rows[y][x] != ref[y][x])
+                check(differing == 0, "%d pixels differ from the reference (this run: %s)" %
+                      (differing, shot))
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
