@@ -132,40 +132,6 @@ Value FitValue(Value v, const FieldEntry& target) {
   }
 }
 
-// Assigns each pair's value to its target in turn, so that a later value
-// sees the earlier fields changed. Read by index from the machine's list:
-// a block may release a target, which takes its pair out of the list. A
-// field whose area is at either end has no record to take the value (39):
-// that pair is passed over.
-void AssignPairs(Machine& m) {
-  for (std::size_t i = 0; i < m.replace_pairs.size(); ++i) {
-    ReplacePair p = m.replace_pairs[i];
-    if (m.vars.Follow(p.target) == nullptr) Raise(err::kVariableNotFound);
-    Value value = m.EvaluateBlock(p.block, true);
-    // The value's code may have released the target or dropped its table's
-    // fields (their pairs leave the list): the target is looked at again.
-    if (i >= m.replace_pairs.size() || m.replace_pairs[i].target != p.target ||
-        m.replace_pairs[i].block != p.block)
-      Raise(err::kVariableNotFound);
-    FieldEntry* target = m.vars.Follow(p.target);
-    if (target == nullptr) Raise(err::kVariableNotFound);
-    Value v = FitValue(std::move(value), *target);
-    Status s = memvars::Assign(m.vars, *target, v, memvars::ValueLength(v), AssignContextOf(m));
-    if (s.code() != err::kEndOfFile) RaiseIfError(s);
-  }
-}
-
-// Empties the pair list when REPLACE ends, also when it raises.
-class PairsGuard {
- public:
-  explicit PairsGuard(Machine& m) : m_(m) {}
-  ~PairsGuard() { m_.replace_pairs.clear(); }
-  PairsGuard(const PairsGuard&) = delete;
-  PairsGuard& operator=(const PairsGuard&) = delete;
-
- private:
-  Machine& m_;
-};
 
 // REPLACE: the pairs' values into their fields, for each record of the scope
 // (without one: the current record). The alternate form assigns once, with
@@ -173,10 +139,10 @@ class PairsGuard {
 // record reaches the file when it is committed (the next move or the close).
 int Replace(Machine& m) {
   ScopeGuard guard(m);
-  PairsGuard pairs(m);
+  ReplacePairsGuard pairs(m);
   if (m.regs.stmt_flags != 0) {
     // Input fields that show a target are refreshed here once they exist.
-    AssignPairs(m);
+    AssignReplacePairs(m);
     return kContinue;
   }
   db::WorkArea& a = OpenArea(m, m.regs.cur_area);
@@ -184,7 +150,7 @@ int Replace(Machine& m) {
   // Index bookkeeping goes here: mark the indexes whose keys use a replaced field.
   int result = ScopeFirst(m, a);
   while (result == 0) {
-    AssignPairs(m);
+    AssignReplacePairs(m);
     result = ScopeNext(m, a);
   }
   RaiseScopeResult(result);
@@ -280,6 +246,31 @@ constexpr CommandRow kRows[] = {
 };
 
 }  // namespace
+
+// Assigns each pair's value to its target in turn, so that a later value
+// sees the earlier fields changed. Read by index from the machine's list:
+// a block may release a target, which takes its pair out of the list. A
+// field whose area is at either end has no record to take the value (39):
+// that pair is passed over.
+void AssignReplacePairs(Machine& m) {
+  for (std::size_t i = 0; i < m.replace_pairs.size(); ++i) {
+    ReplacePair p = m.replace_pairs[i];
+    if (m.vars.Follow(p.target) == nullptr) Raise(err::kVariableNotFound);
+    Value value = m.EvaluateBlock(p.block, true);
+    // The value's code may have released the target or dropped its table's
+    // fields (their pairs leave the list): the target is looked at again.
+    if (i >= m.replace_pairs.size() || m.replace_pairs[i].target != p.target ||
+        m.replace_pairs[i].block != p.block)
+      Raise(err::kVariableNotFound);
+    FieldEntry* target = m.vars.Follow(p.target);
+    if (target == nullptr) Raise(err::kVariableNotFound);
+    Value v = FitValue(std::move(value), *target);
+    Status s = memvars::Assign(m.vars, *target, v, memvars::ValueLength(v), AssignContextOf(m));
+    if (s.code() != err::kEndOfFile) RaiseIfError(s);
+  }
+}
+
+ReplacePairsGuard::~ReplacePairsGuard() { m_.replace_pairs.clear(); }
 
 std::span<const CommandRow> RecordCommands() { return kRows; }
 

@@ -19,6 +19,7 @@
 #include "db/table_rebuild.h"
 #include "db/table_sort.h"
 #include "interp/machine.h"
+#include "interp/record_commands.h"
 #include "interp/record_statistics.h"
 #include "interp/scope.h"
 #include "interp/table_fields.h"
@@ -414,62 +415,6 @@ int Join(Machine& m) {
 
 // ---- UPDATE ----
 
-// The value of a pair's block made fit for its field, as REPLACE makes it.
-Value FitValue(Value v, const FieldEntry& target) {
-  const bool text = v.tag == Tag::kCharacter || v.tag == Tag::kMemo;
-  if (!target.is_memvar() && (IsTag(target.type, Tag::kMemo) || IsTag(target.type, Tag::kPicture))) {
-    if (v.tag == Tag::kPicture) Raise(err::kNotAvailable);
-    if (!text) Raise(err::kMemoInvalid);
-    return v;
-  }
-  switch (v.tag) {
-    case Tag::kInteger:
-      return NumericValue(v.word);
-    case Tag::kMemo:
-      v.tag = Tag::kCharacter;
-      return v;
-    case Tag::kLogical:
-    case Tag::kDate:
-    case Tag::kNumeric:
-    case Tag::kCharacter:
-      return v;
-    case Tag::kPicture:
-      Raise(err::kNotAvailable);
-    default:
-      Raise(kErrReplaceType);
-  }
-}
-
-// Each pair's value into its target, in statement order. A block may
-// release a target, which takes its pair out of the list: the pair is
-// looked at again after its value.
-void AssignPairs(Machine& m) {
-  for (std::size_t i = 0; i < m.replace_pairs.size(); ++i) {
-    ReplacePair p = m.replace_pairs[i];
-    if (m.vars.Follow(p.target) == nullptr) Raise(err::kVariableNotFound);
-    Value value = m.EvaluateBlock(p.block, true);
-    if (i >= m.replace_pairs.size() || m.replace_pairs[i].target != p.target ||
-        m.replace_pairs[i].block != p.block)
-      Raise(err::kVariableNotFound);
-    FieldEntry* target = m.vars.Follow(p.target);
-    if (target == nullptr) Raise(err::kVariableNotFound);
-    Value v = FitValue(std::move(value), *target);
-    Status s = memvars::Assign(m.vars, *target, v, memvars::ValueLength(v), AssignContextOf(m));
-    if (s.code() != err::kEndOfFile) RaiseIfError(s);
-  }
-}
-
-class PairsGuard {
- public:
-  explicit PairsGuard(Machine& m) : m_(m) {}
-  ~PairsGuard() { m_.replace_pairs.clear(); }
-  PairsGuard(const PairsGuard&) = delete;
-  PairsGuard& operator=(const PairsGuard&) = delete;
-
- private:
-  Machine& m_;
-};
-
 // Compares the key fields of the two current records: character texts by
 // bytes (the shorter padded with blanks), numbers and dates by value,
 // logicals by their letter.
@@ -523,7 +468,7 @@ void UpdateRandom(Machine& m, db::WorkAreas& areas, db::WorkArea& a, db::WorkAre
   while (result == 0) {
     Result<bool> found = areas.Seek(a, SeekValueOf(b.table, kb), false);
     if (!found.ok() && found.status().code() != err::kEndOfFile) Raise(found.status().code());
-    if (found.ok() && found.value()) AssignPairs(m);
+    if (found.ok() && found.value()) AssignReplacePairs(m);
     result = ScopeNext(m, b);
   }
   RaiseScopeResult(result);
@@ -540,7 +485,7 @@ void UpdateInOrder(Machine& m, db::WorkAreas& areas, db::WorkArea& a, int ka, db
       result = ScopeNext(m, a);
       continue;
     }
-    if (c == 0) AssignPairs(m);
+    if (c == 0) AssignReplacePairs(m);
     s = areas.Skip(b, 1);
     if (!AtAnEnd(s)) Raise(s.code());
   }
@@ -549,7 +494,7 @@ void UpdateInOrder(Machine& m, db::WorkAreas& areas, db::WorkArea& a, int ka, db
 
 int Update(Machine& m) {
   ScopeGuard guard(m);
-  PairsGuard pairs(m);
+  ReplacePairsGuard pairs(m);
   db::WorkAreas& areas = Tables(m).areas();
   db::WorkArea& a = OpenArea(m, m.regs.cur_area);
   db::WorkArea& b = OpenArea(m, m.regs.other_area);
