@@ -7,6 +7,7 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/ws/window_system.h"
 #include "ui/console.h"
 
 namespace kr::ui {
@@ -23,10 +24,23 @@ inline constexpr int kPaintRunLimit = 256;
 // columns and never past the store.
 void ForEachRun(const Console& console,
                 const std::function<void(int, int, std::string_view, std::uint8_t)>& draw);
+// The same for visible rows [first_row, end_row) only.
+void ForEachRun(const Console& console, int first_row, int end_row,
+                const std::function<void(int, int, std::string_view, std::uint8_t)>& draw);
 
 // Paints the window's invalid area (record types 1 to 3; any other type is
 // only validated). The window is the current output window while it paints.
 void PaintConsole(ConsoleWindow& c);
+
+// Draws area (client coordinates) of a text or browse console outside a
+// paint as painting draws it: the window colour, the objects, the cells of
+// the rows it touches, all clipped to the area. The message line and the
+// after-paint hook are left to the next paint; the invalid area stays.
+void PaintConsoleArea(ConsoleWindow& c, ws::Surface& s, const ws::Rect& area);
+// What both draw: the window colour over area, the objects, then the cells
+// of visible rows [first_row, end_row).
+void PaintConsoleLayers(ConsoleWindow& c, ws::Surface& s, const ws::Rect& area, int first_row,
+                        int end_row);
 
 }  // namespace kr::ui
 

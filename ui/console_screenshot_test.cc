@@ -133,5 +133,79 @@ TEST_F(ConsoleScreenshotTest, AScreenWithColoursABoxAMessageAndTheCaretMatchesIt
   }
 }
 
+// Output reaches the pixels late, in one go per look at the window; what it
+// draws must be the very picture a repaint from the store draws, whether the
+// window scrolled a few rows, every row, or none in between.
+TEST_F(ConsoleScreenshotTest, LateOutputDrawsWhatARepaintDrawsAndObjectsAfterItLieOverIt) {
+  ASSERT_TRUE(screen_->RegisterConsoleClass("krMainW"));
+  screen_->attributes().standard = 0x1F;
+  ws::CreateParams p;
+  p.class_name = "krMainW";
+  p.style = ws::ws_style::kPopup | ws::ws_style::kVisible;
+  p.rect = {0, 0, ws_->desktop_size().width, ws_->desktop_size().height};
+  const ws::WindowId w = ws_->CreateWindow(p);
+  ConsoleWindow* c = ConsoleWindow::Create(*screen_, w, {});
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(screen_->SetCurrentOutput(w));
+  Console& con = c->console();
+  auto* canvas = dynamic_cast<qt::QtCanvas*>(ws_->WindowCanvas(w));
+  ASSERT_NE(canvas, nullptr);
+
+  struct Case {
+    const char* what;
+    int lines;
+    int present_every;  // 0: only at the end
+  };
+  const Case cases[] = {
+      {"every line", 40, 1},
+      {"a few rows of scroll at a time", 57, kRows / 3},
+      {"one row short of the window", 33, kRows - 1},
+      {"every row scrolled away", 250, 0},
+      {"no scroll", kRows - 1, 0},
+  };
+  for (const Case& k : cases) {
+    con.ClearWindow(0x1F);
+    for (int i = 0; i < k.lines; ++i) {
+      // Lines of several lengths and colours, some with a cleared tail.
+      con.SelectAttribute(static_cast<std::uint8_t>(0x10 | (i % 15 + 1)));
+      const std::string text = "line " + std::to_string(i) + " " + std::string(i % 31, '#');
+      con.WriteText(text);
+      if (i % 4 == 0) con.ClearCells(con.cursor_row(), 3, 9, 0x1F);
+      con.WriteText("\n");
+      if (k.present_every > 0 && i % k.present_every == 0) ws_->Present();
+    }
+    ws_->Present();
+    const QImage written = ToQImage(host_->DesktopImage());
+    ws_->Invalidate(w);
+    ws_->UpdateWindow(w);
+    ws_->Present();
+    EXPECT_TRUE(ToQImage(host_->DesktopImage()) == written) << k.what;
+  }
+
+  // An object drawn right after output lies over the text written before it.
+  con.ClearWindow(0x1F);
+  for (int i = 0; i < kRows + 3; ++i) con.WriteText(std::string(kColumns - 1, '#') + "\n");
+  const int x = 4 + 5 * metrics_.char_width + metrics_.char_width / 2;
+  const int y = 4 + 4 * metrics_.line_height + metrics_.line_height / 2;
+  auto yellow_near = [&] {
+    const QImage& image = canvas->image();
+    int n = 0;
+    for (int dx = -2; dx <= 2; ++dx) n += (image.pixel(x + dx, y) & 0xFFFFFF) == 0xFFFF00;
+    return n;
+  };
+  ScreenObject box;
+  box.type = object::kBox;
+  box.count = 1;
+  box.attribute = 0x1E;
+  box.left = x;
+  box.top = 4 + 2 * metrics_.line_height;
+  box.right = 4 + 20 * metrics_.char_width;
+  box.bottom = 4 + 7 * metrics_.line_height;
+  c->AddObject(box);
+  EXPECT_GT(yellow_near(), 0) << "the box's left side crosses the text";
+  ws_->Present();
+  EXPECT_GT(yellow_near(), 0) << "composing the desktop leaves the box on top";
+}
+
 }  // namespace
 }  // namespace kr::ui

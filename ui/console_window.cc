@@ -33,9 +33,19 @@ CellMetrics CellMetricsFor(const ws::TextMetrics& tm, int client_height) {
 Screen::Screen(ws::WindowSystem& ws, const ScreenOptions& options)
     : ws_(ws), colour_display_(options.colour_display) {
   SetDefaultColours();
+  // Console output waits in the consoles until something else draws into
+  // or reads a console's window, or the desktop is composed (0).
+  ws_.SetBeforeDrawing([this](ws::WindowId w) {
+    if (w != 0) {
+      if (ConsoleWindow* c = Find(w)) c->Flush();
+      return;
+    }
+    for (auto& entry : consoles_) entry.second->Flush();
+  });
 }
 
 Screen::~Screen() {
+  ws_.SetBeforeDrawing({});
   // The windows may outlive the screen; their words must not point at
   // consoles that are gone.
   for (auto& [w, console] : consoles_) {
@@ -265,6 +275,7 @@ ObjectPaintContext ConsoleWindow::PaintContext(ws::Surface& s) {
 void ConsoleWindow::Paint() { PaintConsole(*this); }
 
 void ConsoleWindow::OnSize() {
+  Flush();  // what waits was laid out for the old grid
   int rows = 0;
   int columns = 0;
   VisibleGrid(rows, columns);
@@ -297,7 +308,8 @@ void ConsoleWindow::DrawVisibleText(int row, int column, std::string_view text,
                                     std::uint8_t attribute) {
   if (text.empty()) return;
   const int h = console_->first_visible_column();
-  DrawRun(row, column + h, text, attribute);
+  // Not in the store: drawn at once, over the output flushed first.
+  DrawRunNow(row, column + h, text, attribute);
 }
 
 int ConsoleWindow::AddObject(ScreenObject object, bool draw) {
@@ -353,7 +365,85 @@ void ConsoleWindow::SetFont(const ws::Font& font) {
 
 // ---- The console's drawing ---------------------------------------------------------
 
+bool ConsoleWindow::Defers() const {
+  const int type = console_->type();
+  return console_->has_cell_store() && type >= kTextConsole && type <= kBrowseConsole;
+}
+
+void ConsoleWindow::MarkRow(int row, int c1, int c2) {
+  if (full_redraw_ || row < 0 || row >= console_->visible_rows() || c2 <= c1) return;
+  if (damaged_.size() <= static_cast<std::size_t>(row)) {
+    damaged_.resize(static_cast<std::size_t>(console_->visible_rows()));
+  }
+  Span& span = damaged_[static_cast<std::size_t>(row)];
+  if (span.end <= span.first) {
+    span = {c1, c2};
+    ++damaged_count_;
+  } else {
+    span = {std::min(span.first, c1), std::max(span.end, c2)};
+  }
+  screen_.ws().RequestPresent();
+}
+
+void ConsoleWindow::Flush() {
+  if (!has_pending_output()) return;
+  ws::WindowSystem& ws = screen_.ws();
+  const int scroll = pending_scroll_;
+  const bool full = full_redraw_;
+  std::vector<Span> damaged;
+  damaged.swap(damaged_);
+  pending_scroll_ = 0;
+  damaged_count_ = 0;
+  full_redraw_ = false;
+  if (!ws.IsWindow(window_)) return;
+  const ws::Rect client = ws.ClientRect(window_);
+  ws::Surface& s = surface();
+  if (full) {
+    PaintConsoleArea(*this, s, client);
+    return;
+  }
+  if (scroll > 0) {
+    ws::Rect area = client;
+    area.top += kConsoleMargin;
+    ws.ScrollClient(window_, 0, -scroll * metrics_.line_height, &area);
+    // The uncovered strip below the rows waits for the next paint; until
+    // then it shows what painting will put there.
+    const ws::Rect strip{area.left, std::max(area.top, area.bottom - scroll * metrics_.line_height),
+                         area.right, area.bottom};
+    PaintConsoleArea(*this, s, strip);
+    // Rows inside the strip are drawn with it.
+    for (std::size_t row = 0; row < damaged.size(); ++row) {
+      const ws::Rect r = CellRect(static_cast<int>(row), 0, 0);
+      if (r.top >= strip.top && r.bottom <= strip.bottom) damaged[row] = {};
+    }
+  }
+  // The marked cells, consecutive rows of one span in one go.
+  const std::size_t rows = damaged.size();
+  for (std::size_t row = 0; row < rows;) {
+    const Span span = damaged[row];
+    if (span.end <= span.first) {
+      ++row;
+      continue;
+    }
+    std::size_t end = row + 1;
+    while (end < rows && damaged[end].first == span.first && damaged[end].end == span.end) ++end;
+    const ws::Rect top = CellRect(static_cast<int>(row), span.first, span.end);
+    const ws::Rect bottom = CellRect(static_cast<int>(end) - 1, span.first, span.end);
+    PaintConsoleArea(*this, s,
+                     ws::Rect{top.left, top.top, top.right, bottom.bottom}.Intersect(client));
+    row = end;
+  }
+}
+
 void ConsoleWindow::DrawRun(int row, int column, std::string_view text, std::uint8_t attribute) {
+  if (Defers()) {
+    MarkRow(row, column, column + static_cast<int>(text.size()));
+    return;
+  }
+  DrawRunNow(row, column, text, attribute);
+}
+
+void ConsoleWindow::DrawRunNow(int row, int column, std::string_view text, std::uint8_t attribute) {
   ws::Surface& s = surface();
   Select(s, attribute);
   const ws::Rect r = CellRect(row, column, column + static_cast<int>(text.size()));
@@ -361,6 +451,28 @@ void ConsoleWindow::DrawRun(int row, int column, std::string_view text, std::uin
 }
 
 void ConsoleWindow::ScrollUp(int last_row, int columns, std::uint8_t attribute) {
+  if (Defers()) {
+    if (full_redraw_) return;
+    const int rows = console_->visible_rows();
+    if (pending_scroll_ + 1 >= rows) {
+      // Every row scrolls away: the whole window is drawn again.
+      full_redraw_ = true;
+      pending_scroll_ = 0;
+      damaged_.clear();
+      damaged_count_ = 0;
+      screen_.ws().RequestPresent();
+      return;
+    }
+    ++pending_scroll_;
+    if (!damaged_.empty()) {
+      if (damaged_.front().end > damaged_.front().first) --damaged_count_;
+      damaged_.erase(damaged_.begin());
+      damaged_.push_back({});
+    }
+    const int h = console_->first_visible_column();
+    MarkRow(last_row, h, h + columns);
+    return;
+  }
   ws::WindowSystem& ws = screen_.ws();
   ws::Rect area = ws.ClientRect(window_);
   area.top += kConsoleMargin;
@@ -371,6 +483,10 @@ void ConsoleWindow::ScrollUp(int last_row, int columns, std::uint8_t attribute) 
 
 void ConsoleWindow::FillCells(int row, int first_column, int end_column, std::uint8_t attribute) {
   if (end_column <= first_column) return;
+  if (Defers()) {
+    MarkRow(row, first_column, end_column);
+    return;
+  }
   ws::Rect r = CellRect(row, first_column, end_column);
   r.right -= 1;
   surface().FillRect(r, {ws::BrushStyle::kSolid, screen_.Background(attribute)});
@@ -379,6 +495,16 @@ void ConsoleWindow::FillCells(int row, int first_column, int end_column, std::ui
 void ConsoleWindow::FillWindow(std::uint8_t attribute) {
   ws::WindowSystem& ws = screen_.ws();
   if (ws.CaretOwner() == window_) ws.DestroyCaret();
+  if (Defers()) {
+    ws.Validate(window_);
+    FreeObjects();
+    pending_scroll_ = 0;
+    damaged_.clear();
+    damaged_count_ = 0;
+    full_redraw_ = true;
+    ws.RequestPresent();
+    return;
+  }
   ws::Surface& s = surface();
   Select(s, attribute);
   s.FillRect(ws.ClientRect(window_), {ws::BrushStyle::kSolid, screen_.Background(attribute)});

@@ -9,7 +9,10 @@
 // pieces Paint, OnSize, OnSetFocus, OnKillFocus and Screen::DestroyConsole);
 // create the window, then ConsoleWindow::Create for it; make it the current
 // output window. ui::Console output (print/, the interpreter) then draws
-// into the window: the ConsoleWindow is the console's ConsoleView.
+// into the window: the ConsoleWindow is the console's ConsoleView. A
+// console with a cell store draws that output late, in one go, before its
+// window's pixels are next drawn into or read and before the desktop is
+// composed (the screen sets the window system's before-drawing hook).
 #ifndef KR_UI_CONSOLE_WINDOW_H_
 #define KR_UI_CONSOLE_WINDOW_H_
 
@@ -160,6 +163,8 @@ class Screen {
  private:
   friend class ConsoleWindow;
   friend void PaintConsole(ConsoleWindow& c);
+  friend void PaintConsoleLayers(ConsoleWindow& c, ws::Surface& s, const ws::Rect& area,
+                                 int first_row, int end_row);
   // Makes w current without telling anyone (painting does it for a while).
   void SetCurrentQuietly(ws::WindowId w);
 
@@ -273,6 +278,18 @@ class ConsoleWindow final : public ConsoleView {
   // Beeps so far (the bell of written text).
   int beeps() const { return beeps_; }
 
+  // A console with a cell store draws its output late: DrawRun and
+  // FillCells only mark rows to draw, ScrollUp counts a scroll, FillWindow
+  // marks the whole window. Flush draws what is waiting: the scroll at once
+  // (or the whole window when it scrolls every row away), then the marked
+  // rows from the store as painting draws them. The screen flushes a
+  // console before anything draws into or reads its window and before the
+  // desktop is composed; a console without a cell store draws at once.
+  void Flush();
+  bool has_pending_output() const {
+    return full_redraw_ || pending_scroll_ > 0 || damaged_count_ > 0;
+  }
+
  private:
   ConsoleWindow(Screen& screen, ws::WindowId w, const ConsoleOptions& options, const CellMetrics& m,
                 const ws::Font& font);
@@ -281,7 +298,16 @@ class ConsoleWindow final : public ConsoleView {
   ObjectPaintContext PaintContext(ws::Surface& s);
   // The grid that fits the client area with the console's metrics.
   void VisibleGrid(int& rows, int& columns) const;
+  // Whether cell output waits for Flush (a text or browse console with a
+  // cell store).
+  bool Defers() const;
+  // Marks store columns [c1, c2) of a visible row to be drawn.
+  void MarkRow(int row, int c1, int c2);
+  void DrawRunNow(int row, int column, std::string_view text, std::uint8_t attribute);
   friend void PaintConsole(ConsoleWindow& c);
+  friend void PaintConsoleLayers(ConsoleWindow& c, ws::Surface& s, const ws::Rect& area,
+                                 int first_row, int end_row);
+  friend void PaintConsoleArea(ConsoleWindow& c, ws::Surface& s, const ws::Rect& area);
 
   Screen& screen_;
   ws::WindowId window_;
@@ -291,6 +317,18 @@ class ConsoleWindow final : public ConsoleView {
   ScreenObjectList objects_;
   std::vector<std::uint8_t> bytes_;
   int beeps_ = 0;
+  // Output waiting for Flush: the columns to draw of each visible row
+  // (after the pending scroll; empty spans are rows not marked), how many
+  // rows are marked, the lines to scroll up, and whether the whole client
+  // area is to be drawn instead.
+  struct Span {
+    int first = 0;
+    int end = 0;
+  };
+  std::vector<Span> damaged_;
+  int damaged_count_ = 0;
+  int pending_scroll_ = 0;
+  bool full_redraw_ = false;
 };
 
 // A window procedure for console windows: paint, size, focus and destroy

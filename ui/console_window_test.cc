@@ -1,6 +1,7 @@
 #include "ui/console_window.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -143,8 +144,11 @@ TEST_F(ConsoleWindowTest, WritingDrawsOpaqueRunsInsideTheMargins) {
   Take(c);
   c->console().SelectAttribute(0x1E);
   c->console().WriteText("AB\nC");
-  EXPECT_EQ(Take(c), (std::vector<std::string>{"TextOpaque 4,4 4,4,20,23 'AB'",
-                                               "TextOpaque 4,23 4,23,12,42 'C'"}));
+  // The output reaches the pixels when the window is next looked at: each
+  // row's written cells in the window colour, then the runs of the store.
+  EXPECT_EQ(Take(c), (std::vector<std::string>{
+                         "FillRect 4,4,20,23 #000000", "TextOpaque 4,4 4,4,20,23 'AB'",
+                         "FillRect 4,23,12,42 #000000", "TextOpaque 4,23 4,23,12,42 'C'"}));
   EXPECT_EQ(Log(c).text_color(), ws::Rgb(255, 255, 0));  // bright yellow on blue
   EXPECT_EQ(Log(c).back_color(), ws::Rgb(0, 0, 128));
   // Only the visible part is drawn; the store keeps up to its last column.
@@ -152,9 +156,49 @@ TEST_F(ConsoleWindowTest, WritingDrawsOpaqueRunsInsideTheMargins) {
   Take(wide);
   wide->console().SetCursor(0, 2);
   wide->console().WriteText("wxyz!");
-  EXPECT_EQ(Take(wide), (std::vector<std::string>{"TextOpaque 20,4 20,4,36,23 'wx'"}));
+  EXPECT_EQ(Take(wide), (std::vector<std::string>{"FillRect 20,4,36,23 #000000",
+                                                  "TextOpaque 20,4 20,4,36,23 'wx'"}));
   EXPECT_EQ(Row(wide, 0, 6), "..wxyz");
   EXPECT_EQ(wide->console().cursor_column(), 6);
+}
+
+// Output with a cell store waits until anything draws into or reads the
+// window, or the desktop is composed; without a store it is drawn at once.
+TEST_F(ConsoleWindowTest, OutputWaitsUntilTheWindowIsDrawnReadOrComposed) {
+  struct Case {
+    const char* what;
+    std::function<void(ConsoleWindow*)> look;
+  };
+  const Case cases[] = {
+      {"composing the desktop", [this](ConsoleWindow*) { ws_.Present(); }},
+      {"the client surface", [this](ConsoleWindow* c) { ws_.ClientSurface(c->window()); }},
+      {"the window surface", [this](ConsoleWindow* c) { ws_.WindowSurface(c->window()); }},
+      {"the canvas", [this](ConsoleWindow* c) { ws_.WindowCanvas(c->window()); }},
+      {"a paint",
+       [this](ConsoleWindow* c) {
+         ws_.Invalidate(c->window());
+         ws_.UpdateWindow(c->window());
+       }},
+      {"a scroll", [this](ConsoleWindow* c) { ws_.ScrollClient(c->window(), 0, 1); }},
+      {"inverting cells", [](ConsoleWindow* c) { c->InvertCells(0, 0, 2); }},
+      {"an object", [](ConsoleWindow* c) { c->AddObject(ScreenObject{}); }},
+      {"text not stored", [](ConsoleWindow* c) { c->DrawVisibleText(2, 0, "v", 0x07); }},
+  };
+  for (const Case& k : cases) {
+    ConsoleWindow* c = Console(8, 3);
+    screen_.SetCurrentOutput(c->window());
+    ws_.Present();
+    EXPECT_FALSE(c->has_pending_output()) << k.what;
+    c->console().WriteText("ab\ncd\n\n\n");  // rows written, then two scrolls
+    EXPECT_TRUE(c->has_pending_output()) << k.what;
+    k.look(c);
+    EXPECT_FALSE(c->has_pending_output()) << k.what;
+  }
+  ConsoleWindow* direct = Console(8, 3, {.flags = kTextConsole | kNoCellStore});
+  Take(direct);
+  direct->console().WriteText("ab");
+  EXPECT_FALSE(direct->has_pending_output());
+  EXPECT_EQ(Log(direct).log(), std::vector<std::string>{"TextOpaque 4,4 4,4,20,23 'ab'"});
 }
 
 // The edge cases of writing, seen through a window.
@@ -196,8 +240,9 @@ TEST_F(ConsoleWindowTest, TheBellBeepsThroughTheScreen) {
 }
 
 TEST_F(ConsoleWindowTest, SelectedColoursAreCachedUntilAnotherWindowBecomesCurrent) {
-  ConsoleWindow* a = Console(10, 3);
-  ConsoleWindow* b = Console(10, 3);
+  // Without a cell store each write selects its colours and draws at once.
+  ConsoleWindow* a = Console(10, 3, {.flags = kTextConsole | kNoCellStore});
+  ConsoleWindow* b = Console(10, 3, {.flags = kTextConsole | kNoCellStore});
   a->console().SelectAttribute(0x1E);
   a->console().WriteText("x");
   // Disturb the window's colours behind the cache's back: the cache holds.
@@ -230,7 +275,9 @@ TEST_F(ConsoleWindowTest, ALineFeedOnTheLastRowScrollsTheClientAreaAndTheVisible
   const std::vector<std::string> log = Take(c);
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0], "Scroll 0,4,52,61 0,-19");
-  EXPECT_EQ(log[1], "FillRect 4,42,51,61 #000000");  // the last row, one pixel short on the right
+  // The uncovered strip (the last row and below) is drawn as painting
+  // draws it.
+  EXPECT_EQ(log[1], "FillRect 0,42,52,61 #000000");
   EXPECT_EQ(Row(c, 0, 6), "r1....");
   EXPECT_EQ(Row(c, 1, 6), "r2....");
   EXPECT_EQ(Row(c, 2, 6), "......");
@@ -246,7 +293,7 @@ TEST_F(ConsoleWindowTest, ClearCellsTreatsNegativeAndEmptySpansAsEmpty) {
     const char* row1;
   };
   const Case cases[] = {
-      {"plain span", 1, 2, 5, "FillRect 20,23,43,42 #000000", "ab...fgh"},
+      {"plain span", 1, 2, 5, "FillRect 20,23,44,42 #000000", "ab...fgh"},
       {"end left of start", 1, 5, 2, nullptr, "abcdefgh"},
       {"empty span", 1, 3, 3, nullptr, "abcdefgh"},
       {"negative start", 1, -2, 4, nullptr, "abcdefgh"},
@@ -254,7 +301,7 @@ TEST_F(ConsoleWindowTest, ClearCellsTreatsNegativeAndEmptySpansAsEmpty) {
       {"row past the store", 7, 0, 4, nullptr, "abcdefgh"},
       {"negative row", -1, 0, 4, nullptr, "abcdefgh"},
       {"start past the store", 1, 8, 12, nullptr, "abcdefgh"},
-      {"end past the grid", 1, 6, 99, "FillRect 52,23,67,42 #000000", "abcdef.."},
+      {"end past the grid", 1, 6, 99, "FillRect 52,23,68,42 #000000", "abcdef.."},
   };
   for (const Case& k : cases) {
     ConsoleWindow* c = Console(8, 3);
@@ -266,7 +313,9 @@ TEST_F(ConsoleWindowTest, ClearCellsTreatsNegativeAndEmptySpansAsEmpty) {
     if (k.fill == nullptr) {
       EXPECT_TRUE(log.empty()) << k.what;
     } else {
-      EXPECT_EQ(log, std::vector<std::string>{k.fill}) << k.what;
+      // The cleared cells in the window colour, then the row's runs (clipped).
+      ASSERT_FALSE(log.empty()) << k.what;
+      EXPECT_EQ(log.front(), k.fill) << k.what;
     }
     EXPECT_EQ(Row(c, 1, 8), k.row1) << k.what;
   }
@@ -447,14 +496,18 @@ TEST_F(ConsoleWindowTest, MessageRowsAndCentring) {
     const int left = 4 + k.column * 8;
     const int top = 4 + k.row * 19;
     const std::string shown = std::string(k.text).substr(0, static_cast<std::size_t>(k.length));
-    EXPECT_EQ(Take(c), (std::vector<std::string>{
-                           "FillRect " + std::to_string(left) + "," + std::to_string(top) + "," +
-                               std::to_string(left + k.length * 8 - 1) + "," +
-                               std::to_string(top + 19) + " #000000",
-                           "TextOpaque " + std::to_string(left) + "," + std::to_string(top) + " " +
-                               std::to_string(left) + "," + std::to_string(top) + "," +
+    // The span's cells in the window colour (with the row's runs clipped to
+    // them), then the message over them.
+    const std::vector<std::string> log = Take(c);
+    ASSERT_GE(log.size(), 2u) << k.what;
+    EXPECT_EQ(log.front(), "FillRect " + std::to_string(left) + "," + std::to_string(top) + "," +
                                std::to_string(left + k.length * 8) + "," +
-                               std::to_string(top + 19) + " '" + shown + "'"}))
+                               std::to_string(top + 19) + " #000000")
+        << k.what;
+    EXPECT_EQ(log.back(), "TextOpaque " + std::to_string(left) + "," + std::to_string(top) + " " +
+                              std::to_string(left) + "," + std::to_string(top) + "," +
+                              std::to_string(left + k.length * 8) + "," + std::to_string(top + 19) +
+                              " '" + shown + "'")
         << k.what;
     // The span's cells are cleared, the message is not stored, painting shows it again.
     EXPECT_EQ(c->console().cell(k.row, k.column).character, 0) << k.what;
@@ -472,9 +525,10 @@ TEST_F(ConsoleWindowTest, ASecondMessageClearsTheFirstsSpanFirst) {
   Take(c);
   screen_.ShowMessage("xy", 0x4F);  // columns 4..5
   const std::vector<std::string> log = Take(c);
-  ASSERT_EQ(log.size(), 3u);
-  EXPECT_EQ(log[0], "FillRect 20,23,67,42 #000000");
-  EXPECT_EQ(log[2], "TextOpaque 36,23 36,23,52,42 'xy'");
+  // Both spans are cleared in one go before the new message is drawn.
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], "FillRect 20,23,68,42 #000000");
+  EXPECT_EQ(log[1], "TextOpaque 36,23 36,23,52,42 'xy'");
 }
 
 TEST_F(ConsoleWindowTest, AMessageIsClearedInTheWindowItWasShownIn) {
@@ -486,7 +540,7 @@ TEST_F(ConsoleWindowTest, AMessageIsClearedInTheWindowItWasShownIn) {
   Take(a);
   Take(b);
   screen_.ClearMessage();
-  EXPECT_EQ(Take(a), (std::vector<std::string>{"FillRect 28,4,59,23 #000000"}));
+  EXPECT_EQ(Take(a), (std::vector<std::string>{"FillRect 28,4,60,23 #000000"}));
   EXPECT_TRUE(Take(b).empty());
   EXPECT_FALSE(screen_.message().state().shown);
   Repaint(a);
@@ -578,8 +632,11 @@ TEST_F(ConsoleWindowTest, PixelOutputBecomesAnObjectAndLeavesTheCursor) {
   screen_.WriteAt(0, 0, "f2", 0x0E);
   screen_.set_font_number(0);
   screen_.WriteAt(0, 0, "cell", 0x0E);
-  EXPECT_EQ(Take(c), (std::vector<std::string>{"Text 33,44 'px'", "Text 20,23 'f2'",
-                                               "TextOpaque 4,4 4,4,36,23 'cell'"}));
+  // The objects are drawn at once; the cell output later, as painting draws
+  // its cells: the window colour, the objects (clipped), the run.
+  EXPECT_EQ(Take(c), (std::vector<std::string>{
+                         "Text 33,44 'px'", "Text 20,23 'f2'", "FillRect 4,4,36,23 #000000",
+                         "Text 33,44 'px'", "Text 20,23 'f2'", "TextOpaque 4,4 4,4,36,23 'cell'"}));
   ASSERT_EQ(c->objects().objects().size(), 2u);
   EXPECT_EQ(c->objects().objects()[1].extra, 2);
   EXPECT_EQ(Row(c, 0, 4), "cell");

@@ -305,17 +305,19 @@ void QtCanvas::ScrollRect(const ws::Rect& r, int dx, int dy) {
   const ws::Rect area = ToCanvas(r).Intersect({0, 0, image_.width(), image_.height()});
   const ws::Rect dest = area.Offset(dx, dy).Intersect(area).Intersect(Drawable());
   if (dest.empty()) return;
-  const int w = dest.width();
-  std::vector<QRgb> block(static_cast<std::size_t>(w) * dest.height());
-  for (int y = dest.top; y < dest.bottom; ++y) {
-    const auto* src = reinterpret_cast<const QRgb*>(image_.constScanLine(y - dy));
-    std::memcpy(&block[static_cast<std::size_t>(y - dest.top) * w], src + (dest.left - dx),
-                static_cast<std::size_t>(w) * sizeof(QRgb));
-  }
-  for (int y = dest.top; y < dest.bottom; ++y) {
+  // Source and destination are rows of the same image: each row moves with
+  // one memmove, the rows taken in the order that reads every source row
+  // before it is overwritten.
+  const std::size_t bytes = static_cast<std::size_t>(dest.width()) * sizeof(QRgb);
+  auto move_row = [&](int y) {
     auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
-    std::memcpy(row + dest.left, &block[static_cast<std::size_t>(y - dest.top) * w],
-                static_cast<std::size_t>(w) * sizeof(QRgb));
+    const auto* src = reinterpret_cast<const QRgb*>(image_.constScanLine(y - dy));
+    std::memmove(row + dest.left, src + (dest.left - dx), bytes);
+  };
+  if (dy > 0) {
+    for (int y = dest.bottom - 1; y >= dest.top; --y) move_row(y);
+  } else {
+    for (int y = dest.top; y < dest.bottom; ++y) move_row(y);
   }
 }
 

@@ -495,17 +495,25 @@ TEST_F(CanvasTest, HatchBrushesDrawTheirLinesAndTheBackgroundModeTheGaps) {
   }
 }
 
+// The area moves within the image itself, in every direction.
 TEST_F(CanvasTest, ScrollRectMovesPixelsInsideTheArea) {
-  Scatter();
-  const std::vector<Color> before = Pixels();
+  const Point shifts[] = {{3, -2}, {-3, 2}, {0, 5}, {0, -5}, {-4, 0}, {4, 0}, {2, 3}};
   const Rect area{2, 1, 30, 25};
-  canvas_.ScrollRect(area, 3, -2);
-  for (int y = 0; y < 30; ++y) {
-    for (int x = 0; x < 40; ++x) {
-      Color want = before[y * 40 + x];
-      const bool moved = x >= area.left + 3 && x < area.right && y >= area.top && y < area.bottom - 2;
-      if (moved) want = before[(y + 2) * 40 + (x - 3)];
-      ASSERT_EQ(canvas_.PixelAt(x, y), want) << x << "," << y;  // the rest keeps its pixels
+  for (const Point& d : shifts) {
+    Scatter();
+    const std::vector<Color> before = Pixels();
+    canvas_.ScrollRect(area, d.x, d.y);
+    for (int y = 0; y < 30; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        Color want = before[y * 40 + x];
+        const bool moved = x >= std::max(area.left, area.left + d.x) &&
+                           x < std::min(area.right, area.right + d.x) &&
+                           y >= std::max(area.top, area.top + d.y) &&
+                           y < std::min(area.bottom, area.bottom + d.y);
+        if (moved) want = before[(y - d.y) * 40 + (x - d.x)];
+        // The rest keeps its pixels.
+        ASSERT_EQ(canvas_.PixelAt(x, y), want) << d.x << "," << d.y << " at " << x << "," << y;
+      }
     }
   }
 }

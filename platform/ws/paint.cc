@@ -126,10 +126,24 @@ Surface& WindowSystem::View(Window& win, bool client) {
   return v;
 }
 
-Surface& WindowSystem::ClientSurface(WindowId w) { return View(*Find(w), true); }
-Surface& WindowSystem::WindowSurface(WindowId w) { return View(*Find(w), false); }
+void WindowSystem::BeforeDrawing(WindowId w) {
+  if (!before_drawing_ || in_before_drawing_) return;
+  in_before_drawing_ = true;
+  before_drawing_(w);
+  in_before_drawing_ = false;
+}
+
+Surface& WindowSystem::ClientSurface(WindowId w) {
+  BeforeDrawing(w);
+  return View(*Find(w), true);
+}
+Surface& WindowSystem::WindowSurface(WindowId w) {
+  BeforeDrawing(w);
+  return View(*Find(w), false);
+}
 
 Canvas* WindowSystem::WindowCanvas(WindowId w) {
+  BeforeDrawing(w);
   Window* win = Find(w);
   return win ? win->canvas.get() : nullptr;
 }
@@ -210,6 +224,7 @@ bool WindowSystem::TakePaint(Message& out, const Filter& f) {
 }
 
 PaintScope WindowSystem::BeginPaint(WindowId w) {
+  if (IsWindow(w)) BeforeDrawing(w);
   Window* win = Find(w);
   if (win == nullptr) return PaintScope(nullptr, 0, {}, false);
   if (win->frame_dirty && IsVisible(w)) {
@@ -254,6 +269,7 @@ Surface& PaintScope::surface() {
 }
 
 void WindowSystem::ScrollClient(WindowId w, int dx, int dy, const Rect* rect) {
+  if (IsWindow(w)) BeforeDrawing(w);
   Window* win = Find(w);
   if (win == nullptr) return;
   Rect area = rect ? rect->Intersect(ClientRect(w)) : ClientRect(w);
@@ -285,6 +301,7 @@ void WindowSystem::ScrollClient(WindowId w, int dx, int dy, const Rect* rect) {
 // ---- Composing ---------------------------------------------------------------------
 
 void WindowSystem::Present() {
+  BeforeDrawing(0);
   PaintFrames();
   std::vector<Layer> layers;
   // Bottom of the z-order first; children over their parent, inside its

@@ -281,6 +281,16 @@ class WindowSystem : private InputSink {
   // Draws what needs drawing of the frames and composes the desktop
   // through the host. Waits do it by themselves before they block.
   void Present();
+  // A layer that changes what a window shows before it draws it (a console
+  // keeps its output in its cell store and draws it in one go) sets this
+  // hook: it is called with w before w's pixels are drawn into or read
+  // through ClientSurface, WindowSurface, WindowCanvas, BeginPaint or
+  // ScrollClient, and with 0 at the start of Present (all windows). The
+  // hook may draw; drawing it does is not reported to it again. Empty
+  // (the default): nothing is called.
+  void SetBeforeDrawing(std::function<void(WindowId)> hook) { before_drawing_ = std::move(hook); }
+  // Drawing is waiting for the hook: the next wait presents.
+  void RequestPresent() { needs_present_ = true; }
 
   // ---- Scroll bars -------------------------------------------------------------
   void SetScrollRange(WindowId w, int which, int min, int max, bool redraw = true);
@@ -405,6 +415,8 @@ class WindowSystem : private InputSink {
   LResult DefaultSetCursor(WindowId w, WParam wp, LParam lp);
   void RepaintFrame(WindowId w);
   Surface& View(Window& win, bool client);
+  // Calls the before-drawing hook unless it is running.
+  void BeforeDrawing(WindowId w);
 
   Host& host_;
   TickClock& clock_;
@@ -424,6 +436,8 @@ class WindowSystem : private InputSink {
   int send_depth_ = 0;
   std::size_t dropped_input_ = 0;
   bool needs_present_ = true;
+  std::function<void(WindowId)> before_drawing_;
+  bool in_before_drawing_ = false;
   struct Caret {
     WindowId owner = 0;
     Size size;
