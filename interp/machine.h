@@ -218,6 +218,11 @@ class Machine {
   void RunHandler(int position);
   // Runs the user-defined function whose position is on the stack (op 576).
   void CallFunction();
+  // Runs the procedure at `entry` as a nested run from inside the statement
+  // waiting for an event (F1-F10 and Escape procedures): that statement's
+  // registers, ip and stack depth are as before afterwards. The frame limit
+  // holds (error 14 past it).
+  void RunEventProcedure(std::uint16_t entry);
   // RETURN repeatedly until the run state is not 0 (Retry and Ignore), never
   // past the main program of the running overlay.
   void Unwind();

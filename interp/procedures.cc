@@ -162,6 +162,26 @@ void Machine::CallFunction() {
   stack.expr_type = expr_type;
 }
 
+void Machine::RunEventProcedure(std::uint16_t entry) {
+  if (entry == 0) return;
+  // The statement waiting goes on with its own registers, as an expression
+  // does after a user-defined function.
+  Registers& r = regs;
+  const int cur_area = r.cur_area;
+  const std::int16_t mode = r.stmt_mode, flags = r.stmt_flags;
+  const std::uint16_t* for_cond = r.for_cond;
+  const int width = r.expr_width, decimals = r.expr_decimals;
+  const int expr_type = stack.expr_type;
+  RunHandler(entry);
+  r.cur_area = cur_area;
+  r.stmt_mode = mode;
+  r.stmt_flags = flags;
+  r.for_cond = for_cond;
+  r.expr_width = width;
+  r.expr_decimals = decimals;
+  stack.expr_type = expr_type;
+}
+
 void Machine::Unwind() {
   // Only procedure frames unwind: the main program of a called overlay is the
   // main-program level, and the stmtMode of the failing statement plays no part.

@@ -130,16 +130,25 @@ bool DesktopFrontend::TrackRect(std::array<int, 4>& cells, bool line) {
   return true;
 }
 
+void DesktopFrontend::EndIfInputGone() {
+  if (input_gone_ && input_gone_()) InputEnded();
+}
+
 interp::Button DesktopFrontend::ErrorChoice(std::string_view text, std::string_view detail) {
-  return ErrorChoiceBox(ws(), main_.window(), text, detail);
+  const interp::Button b = ErrorChoiceBox(ws(), main_.window(), text, detail);
+  EndIfInputGone();
+  return b;
 }
 
 void DesktopFrontend::ErrorBox(std::string_view text, std::string_view detail) {
   ErrorOkBox(ws(), main_.window(), text, detail);
+  EndIfInputGone();
 }
 
 interp::Button DesktopFrontend::ConfirmBox(std::string_view text, std::string_view caption) {
-  return ConfirmOkCancelBox(ws(), main_.window(), text, caption);
+  const interp::Button b = ConfirmOkCancelBox(ws(), main_.window(), text, caption);
+  EndIfInputGone();
+  return b;
 }
 
 void DesktopFrontend::Progress(std::string_view text, long done, long total) {
@@ -180,6 +189,13 @@ std::string DesktopFrontend::WindowName(ws::WindowId w) {
 
 bool DesktopFrontend::IsProgramWindow(ws::WindowId w) {
   return w != 0 && (w == main_.window() || screen_.Find(w) != nullptr);
+}
+
+// The key procedures SET gave (F1-F10, Escape) reach the reader before it
+// reads.
+void DesktopFrontend::SyncState(ui::EventState& state) {
+  state.function_keys = settings().procedures.function_keys;
+  state.escape = settings().procedures.escape;
 }
 
 void DesktopFrontend::RunProcedure(std::uint16_t proc) {

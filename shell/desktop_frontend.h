@@ -50,6 +50,9 @@ class DesktopFrontend : public interp::Frontend, private ui::EventClient {
     run_procedure_ = std::move(run);
   }
   ui::EventReader& reader() { return reader_; }
+  // Whether no input can come again (a desktop run's script ran out): a box
+  // that ended without an answer then ends the run as a key wait does.
+  void set_input_gone(std::function<bool()> gone) { input_gone_ = std::move(gone); }
 
   void WriteConsole(std::string_view text) override;
   void ClearConsole() override;
@@ -99,6 +102,7 @@ class DesktopFrontend : public interp::Frontend, private ui::EventClient {
   void SetOutputWindow(ws::WindowId w) override { screen_.SetCurrentOutput(w); }
   bool ProgramRunning() override { return running_; }
   void RunProcedure(std::uint16_t proc) override;
+  void SyncState(ui::EventState& state) override;
   void EndProgram(std::string_view message) override;
   void InputEnded() override;
   bool HelpMode() override { return main_.help_mode(); }
@@ -112,6 +116,10 @@ class DesktopFrontend : public interp::Frontend, private ui::EventClient {
   interp::Settings initial_;
   bool running_ = false;
   std::function<void(std::uint16_t)> run_procedure_;
+  std::function<bool()> input_gone_;
+
+  // Ends the run when the box just closed for want of input.
+  void EndIfInputGone();
 };
 
 }  // namespace kr::shell

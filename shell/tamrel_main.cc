@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -21,6 +23,7 @@
 #include "print/output.h"
 #include "shell/configuration.h"
 #include "shell/desktop_frontend.h"
+#include "shell/desktop_script.h"
 #include "shell/headless_frontend.h"
 #include "shell/input_script.h"
 #include "shell/linked_name.h"
@@ -50,7 +53,9 @@ constexpr const char* kUsage =
     "                  runs may run side by side, other runs once per executable\n"
     "  --platform NAME the Qt platform of the window (xcb, wayland, offscreen,\n"
     "                  vnc, vnc:size=800x600); by default the desktop's own\n"
-    "  --script FILE   (headless) input events: 'type TEXT', 'key NAME', 'answer BUTTON'\n"
+    "  --script FILE   input events: 'type TEXT', 'key NAME', 'answer BUTTON',\n"
+    "                  (headless) 'poll NAME', (on a display) 'click ROW COL',\n"
+    "                  'close', 'wait MS'\n"
     "  --screen FILE   when the run ends, write the main console's text to FILE\n"
     "  --screenshot FILE  (on a display) when the run ends, write the desktop as PNG\n"
     "  --hold          (on a display) keep the window after the end until a key or Close\n"
@@ -121,10 +126,6 @@ int ParseOptions(int argc, char** argv, Options* o, bool linked) {
     o->overlay.clear();
   } else if (o->overlay.empty() && o->headless) {
     std::fprintf(stderr, "tamrel: no overlay given\n%s", kUsage);
-    return kExitSystem;
-  }
-  if (!o->headless && !o->script.empty()) {
-    std::fprintf(stderr, "tamrel: --script needs --headless\n");
     return kExitSystem;
   }
   if (o->headless && (!o->platform.empty() || !o->screenshot.empty())) {
@@ -204,7 +205,8 @@ void HoldUntilDismissed(ws::WindowSystem& wsys) {
 // named, linked or chosen, run through the desktop frontend.
 int RunOnDesktop(const Options& opt, platform::FileSystem& fs, db::FileTable& files,
                  const Configuration& config, const std::vector<std::string>& complaints,
-                 interp::CommandTable& commands, interp::FunctionTable& functions) {
+                 interp::CommandTable& commands, interp::FunctionTable& functions,
+                 std::optional<std::deque<DesktopScript::Step>> steps) {
   ws::SteadyTickClock clock;
   qt::HostOptions ho;
   ho.session.platform = opt.platform;
@@ -216,8 +218,17 @@ int RunOnDesktop(const Options& opt, platform::FileSystem& fs, db::FileTable& fi
     return kExitSystem;
   }
   qt::QtHost& host = *started.value();
+  // With a script its steps are the input, fed whenever the program waits.
+  std::optional<DesktopScript> scripted;
+  std::optional<ScriptedHost> scripted_host;
+  ws::Host* input_host = &host;
+  if (steps) {
+    scripted.emplace(std::move(*steps), host.events(), clock);
+    scripted_host.emplace(host, *scripted);
+    input_host = &*scripted_host;
+  }
   ws::WindowSystem wsys(
-      host, clock,
+      *input_host, clock,
       ws::WindowSystemOptions{.desktop = DesktopSize(opt.platform), .queue_capacity = 24});
   ws::CallbackClipboard clipboard([&host] { return host.ClipboardText(); },
                                   [&host](std::string_view t) { host.SetClipboardText(t); });
@@ -225,6 +236,14 @@ int RunOnDesktop(const Options& opt, platform::FileSystem& fs, db::FileTable& fi
 
   ui::Screen screen(wsys);
   screen.SetDefaultColours();
+  if (scripted) {
+    scripted->Attach(&wsys, [&screen](ws::Size* cell) -> ws::WindowId {
+      const ui::ConsoleWindow* c = screen.current();
+      if (c == nullptr) return 0;
+      *cell = {c->metrics().char_width, c->metrics().line_height};
+      return screen.current_window();
+    });
+  }
 
   // The grid from the screen and the stock fixed font.
   const ws::TextMetrics tm = wsys.fonts().Metrics(ws::Font::Stock(ws::StockFont::kSystemFixed));
@@ -263,6 +282,7 @@ int RunOnDesktop(const Options& opt, platform::FileSystem& fs, db::FileTable& fi
   ui::Console& console = main_console->console();
 
   DesktopFrontend frontend(screen, main_window);
+  if (scripted) frontend.set_input_gone([&scripted] { return scripted->ended(); });
   interp::Machine m(files, frontend, commands,
                     memvars::StoreConfig{.slots = config.memvar, .text_bytes = config.memsize});
   machine = &m;
@@ -271,6 +291,7 @@ int RunOnDesktop(const Options& opt, platform::FileSystem& fs, db::FileTable& fi
   m.settings[interp::kStandardColour] = screen.attributes().standard;
   frontend.set_settings(&m.settings);
   main_window.set_settings(&m.settings);
+  frontend.set_run_procedure([&m](std::uint16_t entry) { m.RunEventProcedure(entry); });
   print::Output output(console, m.settings);
   m.host.console = &console;
   m.host.output = &output;
@@ -299,8 +320,11 @@ int RunOnDesktop(const Options& opt, platform::FileSystem& fs, db::FileTable& fi
       ws::FileSystemDirectory dir(fs, start);
       ws::FileChooserState chooser;
       std::string chosen;
-      if (!ws::ChooseOverlayFile(wsys, main, dir, chooser, kChooserTitle, chosen))
+      if (!ws::ChooseOverlayFile(wsys, main, dir, chooser, kChooserTitle, chosen)) {
+        if (scripted && scripted->ended())
+          throw interp::ProgramEnd{interp::ProgramEnd::kInputExhausted, ""};
         throw interp::ProgramEnd{interp::ProgramEnd::kNormal, kCancelled};
+      }
       overlay = ws::ChosenPath(dir.Current(), chosen);
       wsys.SetTitle(main, MainWindowTitle(overlay));
     }
@@ -382,19 +406,30 @@ int TamrelMain(int argc, char** argv) {
   }
 
   InputScript script;
+  std::optional<std::deque<DesktopScript::Step>> desktop_steps;
   if (!opt.script.empty()) {
     std::string text;
     if (!ReadFile(opt.script, &text)) {
       std::fprintf(stderr, "tamrel: cannot read input script %s\n", opt.script.c_str());
       return kExitSystem;
     }
-    Result<InputScript> parsed = InputScript::Parse(text);
-    if (!parsed.ok()) {
-      std::fprintf(stderr, "tamrel: %s:%s\n", opt.script.c_str(),
-                   parsed.status().context().c_str());
-      return kExitSystem;
+    if (!opt.headless) {
+      Result<std::deque<DesktopScript::Step>> steps = DesktopScript::Parse(text);
+      if (!steps.ok()) {
+        std::fprintf(stderr, "tamrel: %s:%s\n", opt.script.c_str(),
+                     steps.status().context().c_str());
+        return kExitSystem;
+      }
+      desktop_steps = std::move(steps.value());
+    } else {
+      Result<InputScript> parsed = InputScript::Parse(text);
+      if (!parsed.ok()) {
+        std::fprintf(stderr, "tamrel: %s:%s\n", opt.script.c_str(),
+                     parsed.status().context().c_str());
+        return kExitSystem;
+      }
+      script = std::move(parsed.value());
     }
-    script = std::move(parsed.value());
   }
 
   platform::PosixFileSystem fs;
@@ -426,7 +461,9 @@ int TamrelMain(int argc, char** argv) {
   }
   interp::CommandTable commands = BuildCommandTable();
   interp::FunctionTable functions = BuildFunctionTable();
-  if (!opt.headless) return RunOnDesktop(opt, fs, files, config, complaints, commands, functions);
+  if (!opt.headless)
+    return RunOnDesktop(opt, fs, files, config, complaints, commands, functions,
+                        std::move(desktop_steps));
 
   interp::Settings initial;
   ui::ConsoleOptions co;
