@@ -95,9 +95,13 @@ bool EventReader::RunKeyHook(int key) {
   if (key == keycode::kEscape) proc = state_.escape;
   if (key >= keycode::kF1 && key <= keycode::kF10) proc = state_.function_keys[key - keycode::kF1];
   if (proc == 0) return false;
-  client_.SaveCursor();
+  // The cursor comes back also when the procedure's error leaves it early.
+  struct CursorKept {
+    EventClient& c;
+    explicit CursorKept(EventClient& client) : c(client) { c.SaveCursor(); }
+    ~CursorKept() { c.RestoreCursor(); }
+  } kept(client_);
   client_.RunProcedure(proc);
-  client_.RestoreCursor();
   return true;
 }
 

@@ -33,7 +33,10 @@ class FakeClient : public EventClient {
   void SaveCursor() override { calls.push_back("save"); }
   void RestoreCursor() override { calls.push_back("restore"); }
   bool ProgramRunning() override { return running; }
-  void RunProcedure(std::uint16_t proc) override { calls.push_back("run " + std::to_string(proc)); }
+  void RunProcedure(std::uint16_t proc) override {
+    calls.push_back("run " + std::to_string(proc));
+    if (proc == failing_procedure) throw ProgramEnded{"raised"};
+  }
   void EndProgram(std::string_view message) override { throw ProgramEnded{std::string(message)}; }
   void InputEnded() override { ++input_ended; }
   void SyncState(EventState& state) override {
@@ -53,6 +56,7 @@ class FakeClient : public EventClient {
   bool running = true;
   bool menu_condition = true;
   bool get_has_action = true;
+  std::uint16_t failing_procedure = 0;  // raises out of RunProcedure
   int beeps = 0;
   int input_ended = 0;
   std::vector<std::string> calls;
@@ -219,6 +223,13 @@ TEST_F(EventReaderTest, KeyProceduresRunOnlyWhileAProgramRuns) {
   EXPECT_EQ(reader_.ReadKey(), 552);
   EXPECT_EQ(client_.calls,
             (std::vector<std::string>{"save", "run 70", "restore", "save", "run 90", "restore"}));
+  // A procedure whose error leaves it early still gets the cursor back.
+  client_.calls.clear();
+  client_.failing_procedure = 70;
+  ws_.Post(out_, msg::kKeyDown, key::kF1 + 1);
+  EXPECT_THROW(reader_.ReadKey(), ProgramEnded);
+  EXPECT_EQ(client_.calls, (std::vector<std::string>{"save", "run 70", "restore"}));
+  client_.failing_procedure = 0;
   client_.running = false;
   client_.calls.clear();
   ws_.Post(out_, msg::kKeyDown, key::kF1 + 1);
