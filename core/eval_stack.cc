@@ -25,8 +25,6 @@ void EvalStack::Truncate(int depth) {
 
 
 
-void EvalStack::PushWord(Tag tag, std::int16_t w) { PushSlot(tag).word = w; }
-
 void EvalStack::PushBlock(const std::uint16_t* block) { PushSlot(Tag::kExpression).block = block; }
 
 void EvalStack::PushPointer(Tag tag, void* p) { PushSlot(tag).pointer = p; }

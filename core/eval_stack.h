@@ -81,7 +81,8 @@ class EvalStack {
   // the very slot being reused (a value popped just before), which assign
   // copes with, but GCC 12 then warns of an overlap when it is inlined.
   static void AssignText(std::string& text, std::string_view s);
-  void PushWord(Tag tag, std::int16_t w);      // Ref, Marker and the other word tags
+  // Ref, Marker and the other word tags. Inline: every assignment pushes a Ref.
+  void PushWord(Tag tag, std::int16_t w) { PushSlot(tag).word = w; }
   void PushBlock(const std::uint16_t* block);
   void PushPointer(Tag tag, void* p);
   // A new top slot with the tag set and nothing else; the caller fills it.

@@ -186,7 +186,7 @@ class VariableStore {
                     int owner) {
     ++count_;
     // A reused descriptor kept its last name: most often the one it gets.
-    if (d.name != name) d.name.assign(name);
+    if (!SameName(d.name, name)) d.name.assign(name);
     d.flags = kFlagsNew;
     d.owner = owner;
     d.same_name = &same;
@@ -195,6 +195,17 @@ class VariableStore {
     same.push_back(&d);
     ++live_;
     return &d;
+  }
+  // Whether two names (at most 10 bytes) are equal: compared in line, as a
+  // library compare costs more than the few bytes it looks at.
+  static bool SameName(const std::string& a, const std::string& b) {
+    std::size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    for (std::size_t i = 0; i < n; ++i)
+      if (x[i] != y[i]) return false;
+    return true;
   }
   // Releases the memory variable in slot `at`. REQUIRES: the slot holds one.
   void ReleaseAt(int at);
