@@ -460,6 +460,28 @@ def add_timing_options(parser):
                         help="pin every timed process to this CPU")
 
 
+def add_table_options(parser):
+    """The options of the benchmarks that run tamrel over a generated table."""
+    parser.add_argument("--bin", default=os.path.join(
+        os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "build", "bin"),
+        help="folder holding tamrel and kvoasm (default build/bin)")
+    parser.add_argument("--records", type=int, default=1000000,
+                        help="records in the table (default 1000000)")
+    parser.add_argument("--keep", default=None, metavar="DIR",
+                        help="generate into DIR and keep it (default: a temporary folder)")
+    parser.add_argument("--no-check", action="store_true",
+                        help="skip the run that checks every command's result")
+
+
+def parse_table_options(parser, argv, fewest):
+    """Parses argv with the options of add_table_options and others; the
+    table must hold fewest..9999999 records."""
+    args = parser.parse_args(argv)
+    if not fewest <= args.records <= 9999999:
+        parser.error("--records must be %d..9999999" % fewest)
+    return args
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description="Times whole processes; the first is ours.")
     add_timing_options(parser)

@@ -151,19 +151,9 @@ def ours_source(task, records):
 def parse_args(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     harness.add_timing_options(parser)
-    parser.add_argument("--bin", default=os.path.join(os.path.dirname(HERE), "build", "bin"),
-                        help="folder holding tamrel and kvoasm (default build/bin)")
-    parser.add_argument("--records", type=int, default=1000000,
-                        help="records in the table (default 1000000)")
+    harness.add_table_options(parser)
     parser.add_argument("--sort", default=None, help="GNU sort (default sort on PATH)")
-    parser.add_argument("--keep", default=None, metavar="DIR",
-                        help="generate into DIR and keep it (default: a temporary folder)")
-    parser.add_argument("--no-check", action="store_true",
-                        help="skip the run that checks every command's result")
-    args = parser.parse_args(argv)
-    if not LOCATES <= args.records <= 9999999:
-        parser.error("--records must be %d..9999999" % LOCATES)
-    return args
+    return harness.parse_table_options(parser, argv, LOCATES)
 
 
 class Setup:

@@ -22,8 +22,9 @@ import decimal
 import os
 import shutil
 import struct
-import subprocess
 import sys
+
+import interop_support
 
 try:
     import dbfread
@@ -89,14 +90,7 @@ def write_source(path):
 
 
 def run_program(folder, name, source):
-    path = os.path.join(folder, name.lower() + ".kvoasm")
-    with open(path, "w", encoding="ascii") as f:
-        f.write(source)
-    overlay = os.path.join(folder, name.upper() + ".KVO")
-    subprocess.run([kvoasm, path, "-o", overlay], check=True)
-    proc = subprocess.run([tamrel, "--headless", "--echo", os.path.basename(overlay)],
-                          cwd=folder, stdin=subprocess.DEVNULL, capture_output=True)
-    return proc.returncode, proc.stdout.decode("utf-8", errors="replace")
+    return interop_support.run_program(tamrel, kvoasm, folder, name, source)
 
 
 # COPY TO ALL; COPY TO PART FIELDS NOTE, NAME FOR QTY > 0; GO 3, COPY TO

@@ -26,17 +26,6 @@ namespace {
 constexpr int kFind = 11, kIndexOn = 74, kSetIndex = 83, kCloseIndex = 91, kReindex = 92,
               kSetOrder = 102, kKeyChange = 113;
 
-class RecordingFrontend : public QuietFrontend {
- public:
-  void ErrorBox(std::string_view text, std::string_view) override { boxes.emplace_back(text); }
-  void Progress(std::string_view text, long done, long total) override {
-    progress.push_back(std::string(text) + " " + std::to_string(done) + "/" +
-                       std::to_string(total));
-  }
-  std::vector<std::string> boxes;
-  std::vector<std::string> progress;
-};
-
 class IndexStatementsTest : public ::testing::Test {
  protected:
   IndexStatementsTest() : files_(fs_), machine_(files_, frontend_, commands_) {
@@ -90,7 +79,7 @@ class IndexStatementsTest : public ::testing::Test {
   platform::MemoryFileSystem mem_;
   platform::FaultyFileSystem fs_{mem_};
   db::FileTable files_;
-  RecordingFrontend frontend_;
+  ProgressFrontend frontend_;
   CommandTable commands_;
   FunctionTable functions_;
   Machine machine_;

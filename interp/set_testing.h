@@ -4,6 +4,8 @@
 #define KR_INTERP_SET_TESTING_H_
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/file_table.h"
@@ -21,6 +23,19 @@ class QuietFrontend : public Frontend {
   int WaitKey() override { throw ProgramEnd{ProgramEnd::kInputExhausted, ""}; }
   Button ErrorChoice(std::string_view, std::string_view) override { return Button::kAbort; }
   void ErrorBox(std::string_view, std::string_view) override {}
+};
+
+// Keeps the texts of the file error boxes and of the progress reports
+// ("Packing File T.DBF 10/30") that table commands give.
+class ProgressFrontend : public QuietFrontend {
+ public:
+  void ErrorBox(std::string_view text, std::string_view) override { boxes.emplace_back(text); }
+  void Progress(std::string_view text, long done, long total) override {
+    progress.push_back(std::string(text) + " " + std::to_string(done) + "/" +
+                       std::to_string(total));
+  }
+  std::vector<std::string> boxes;
+  std::vector<std::string> progress;
 };
 
 class BareMachine {

@@ -23,17 +23,6 @@ namespace {
 
 using Op = platform::FaultyFileSystem::Op;
 
-class RecordingFrontend : public QuietFrontend {
- public:
-  void ErrorBox(std::string_view text, std::string_view) override { boxes.emplace_back(text); }
-  void Progress(std::string_view text, long done, long total) override {
-    progress.push_back(std::string(text) + " " + std::to_string(done) + "/" +
-                       std::to_string(total));
-  }
-  std::vector<std::string> boxes;
-  std::vector<std::string> progress;
-};
-
 class TableMaintenanceTest : public ::testing::Test {
  protected:
   TableMaintenanceTest() : files_(fs_), machine_(files_, frontend_, commands_) {
@@ -75,7 +64,7 @@ class TableMaintenanceTest : public ::testing::Test {
   platform::MemoryFileSystem mem_;
   platform::FaultyFileSystem fs_{mem_};
   db::FileTable files_;
-  RecordingFrontend frontend_;
+  ProgressFrontend frontend_;
   CommandTable commands_;
   Machine machine_;
 };

@@ -27,15 +27,6 @@ namespace {
 
 using Op = platform::FaultyFileSystem::Op;
 
-class ProgressFrontend : public QuietFrontend {
- public:
-  void Progress(std::string_view text, long done, long total) override {
-    progress.push_back(std::string(text) + " " + std::to_string(done) + "/" +
-                       std::to_string(total));
-  }
-  std::vector<std::string> progress;
-};
-
 db::DbfField Field(const char* name, char letter, int width, int decimals = 0) {
   db::DbfField f;
   f.name = name;
