@@ -237,6 +237,29 @@ class FileTable {
   std::size_t allocation_limit_ = std::numeric_limits<std::size_t>::max();
 };
 
+// Closes a slot when it goes out of scope, so that every path out of a
+// command or function that opened it (raised errors included) gives the
+// slot back.
+class SlotGuard {
+ public:
+  SlotGuard(FileTable& files, int slot) : files_(files), slot_(slot) {}
+  ~SlotGuard() {
+    if (slot_ >= 0) (void)files_.Close(slot_);
+  }
+  SlotGuard(const SlotGuard&) = delete;
+  SlotGuard& operator=(const SlotGuard&) = delete;
+  // Closes now and gives whether the close (and its write-back) succeeded.
+  bool Close() {
+    int slot = slot_;
+    slot_ = -1;
+    return files_.Close(slot) == 0;
+  }
+
+ private:
+  FileTable& files_;
+  int slot_;
+};
+
 }  // namespace kr::db
 
 #endif  // KR_DB_FILE_TABLE_H_

@@ -62,28 +62,6 @@ OpenRequest TakeOpenRequest(Machine& m, const Args& args) {
   return r;
 }
 
-// Closes a slot when it goes out of scope, so that every path out of a
-// whole-file function (raised errors included) gives the slot back.
-class SlotGuard {
- public:
-  SlotGuard(db::FileTable& files, int slot) : files_(files), slot_(slot) {}
-  ~SlotGuard() {
-    if (slot_ >= 0) (void)files_.Close(slot_);
-  }
-  SlotGuard(const SlotGuard&) = delete;
-  SlotGuard& operator=(const SlotGuard&) = delete;
-  // Closes now and gives whether the close succeeded.
-  bool Close() {
-    int slot = slot_;
-    slot_ = -1;
-    return files_.Close(slot) == 0;
-  }
-
- private:
-  db::FileTable& files_;
-  int slot_;
-};
-
 // ---- Handles ----
 
 // FOPEN(name [, mode]): the slot of the opened file, or -1.
@@ -211,7 +189,7 @@ void Memoread(Machine& m, const Args&) {
     interp::GiveText(m, "");
     return;
   }
-  SlotGuard guard(m.files, slot);
+  db::SlotGuard guard(m.files, slot);
   std::int32_t size = m.files.Seek(slot, 0, 2);
   if (size < 0 || m.files.Seek(slot, 0, 0) != 0) Raise(err::kReadFailed);
   if (static_cast<std::size_t>(size) > kMemoReadLimit) Raise(kErrTooLong);
@@ -232,7 +210,7 @@ void Memowrit(Machine& m, const Args&) {
     m.stack.PushLogical(false);
     return;
   }
-  SlotGuard guard(m.files, slot);
+  db::SlotGuard guard(m.files, slot);
   bool whole = true;
   std::string_view rest = text;
   while (whole && !rest.empty()) {
@@ -258,7 +236,7 @@ void FileSize(Machine& m, const Args&) {
     m.stack.PushNumeric(-1);
     return;
   }
-  SlotGuard guard(m.files, slot);
+  db::SlotGuard guard(m.files, slot);
   m.stack.PushNumeric(static_cast<double>(m.files.Seek(slot, 0, 2)));
 }
 

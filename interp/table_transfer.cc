@@ -300,27 +300,6 @@ class ScratchArea {
   std::optional<db::AreaHold> hold_;
 };
 
-// Closes a file-table slot when it goes out of scope.
-class SlotGuard {
- public:
-  SlotGuard(db::FileTable& files, int slot) : files_(files), slot_(slot) {}
-  ~SlotGuard() {
-    if (slot_ >= 0) (void)files_.Close(slot_);
-  }
-  SlotGuard(const SlotGuard&) = delete;
-  SlotGuard& operator=(const SlotGuard&) = delete;
-  // Closes the slot now; 26 when the close (and its write-back) failed.
-  int Close() {
-    int e = files_.Close(slot_) != 0 ? err::kWriteFailed : 0;
-    slot_ = -1;
-    return e;
-  }
-
- private:
-  db::FileTable& files_;
-  int slot_;
-};
-
 void RaiseIfFailed(const Status& s) {
   if (!s.ok()) Raise(s.code());
 }
@@ -554,7 +533,7 @@ int CopyToText(Machine& m) {
 
   int slot = OpenTextOutput(m.files, path, (m.regs.stmt_flags & kAdditiveBit) != 0);
   if (slot < 0) Raise(err::kCannotOpen);
-  SlotGuard file(m.files, slot);
+  db::SlotGuard file(m.files, slot);
   ProgressCount progress(m, "Copying File " + source.table.file_name(),
                          static_cast<long>(source.table.record_count()));
   int r;
@@ -569,7 +548,7 @@ int CopyToText(Machine& m) {
       r = ScopeNext(m, source);
     }
   }
-  if (int e = file.Close()) Raise(e);
+  if (!file.Close()) Raise(err::kWriteFailed);
   RaiseScopeResult(r);
   return kContinue;
 }
@@ -605,7 +584,7 @@ int AppendFromText(Machine& m) {
   std::string path = TextPath(m, m.regs.file_name);
   int slot = m.files.OpenInDefault(path, db::kModeRead);
   if (slot < 0) Raise(err::kCannotOpen);
-  SlotGuard file(m.files, slot);
+  db::SlotGuard file(m.files, slot);
   const db::FieldTextSettings st = TextSettings(m);
   const std::vector<db::DbfField>& fields = target.table.fields();
   ProgressCount progress(m, "Appending File " + path,
@@ -725,7 +704,7 @@ void MergeRecord(Machine& m, const std::string& template_path, const std::uint16
   std::string in_path = template_path;
   int in = m.files.OpenInDefault(in_path, 0);
   if (in < 0) Raise(m.files.last_error() != 0 ? m.files.last_error() : err::kCannotOpen);
-  SlotGuard input(m.files, in);
+  db::SlotGuard input(m.files, in);
   Value name = m.EvaluateBlock(name_block, true);
   if (name.tag != Tag::kCharacter) Raise(err::kNotAString);
   std::string_view trimmed = TrimBlanks(name.text);
@@ -736,13 +715,13 @@ void MergeRecord(Machine& m, const std::string& template_path, const std::uint16
   if (Tables(m).areas().AreaWithFile(out_path, -1) >= 0) Raise(db::kErrFileInUse);
   int out = m.files.CreateInDefault(out_path, kTextWriteFlags);
   if (out < 0) Raise(err::kCannotOpen);
-  SlotGuard output(m.files, out);
+  db::SlotGuard output(m.files, out);
   ReadLines(m, in, kTemplateLine, nullptr, [&](const std::string& line) {
     std::string filled = FillLine(m, line);
     filled += "\r\n";
     if (int e = WriteAll(m.files, out, filled)) Raise(e);
   });
-  if (int e = output.Close()) Raise(e);
+  if (!output.Close()) Raise(err::kWriteFailed);
 }
 
 int TemplateMerge(Machine& m) {
