@@ -125,6 +125,33 @@ void Restore(Machine& m, const StatementState& s) {
   m.ip = s.ip;
 }
 
+// The registers a statement's expressions depend on, which a procedure run
+// in the middle of the statement resets with statements of its own.
+struct ExpressionRegisters {
+  int cur_area;
+  std::int16_t mode, flags;
+  const std::uint16_t* for_cond;
+  int width, decimals;
+  int expr_type;
+};
+
+ExpressionRegisters KeepExpressionRegisters(const Machine& m) {
+  const Registers& r = m.regs;
+  return {r.cur_area,   r.stmt_mode,     r.stmt_flags,       r.for_cond,
+          r.expr_width, r.expr_decimals, m.stack.expr_type};
+}
+
+void PutBack(Machine& m, const ExpressionRegisters& k) {
+  Registers& r = m.regs;
+  r.cur_area = k.cur_area;
+  r.stmt_mode = k.mode;
+  r.stmt_flags = k.flags;
+  r.for_cond = k.for_cond;
+  r.expr_width = k.width;
+  r.expr_decimals = k.decimals;
+  m.stack.expr_type = k.expr_type;
+}
+
 }  // namespace
 
 void Machine::RunHandler(int position) {
@@ -139,12 +166,7 @@ void Machine::CallFunction() {
   StatementState saved = Save(*this);
   // The function's own statements reset these; the expression that called it
   // goes on with them.
-  Registers& r = regs;
-  int cur_area = r.cur_area;
-  std::int16_t mode = r.stmt_mode, flags = r.stmt_flags;
-  const std::uint16_t* for_cond = r.for_cond;
-  int width = r.expr_width, decimals = r.expr_decimals;
-  int expr_type = stack.expr_type;
+  const ExpressionRegisters kept = KeepExpressionRegisters(*this);
   // The position is an Integer constant: popped without the conversions.
   int position;
   if (!stack.empty() && stack.Peek().tag == Tag::kInteger)
@@ -153,33 +175,16 @@ void Machine::CallFunction() {
     position = stack.PopInteger();
   RunNested(position);
   Restore(*this, saved);
-  r.cur_area = cur_area;
-  r.stmt_mode = mode;
-  r.stmt_flags = flags;
-  r.for_cond = for_cond;
-  r.expr_width = width;
-  r.expr_decimals = decimals;
-  stack.expr_type = expr_type;
+  PutBack(*this, kept);
 }
 
 void Machine::RunEventProcedure(std::uint16_t entry) {
   if (entry == 0) return;
   // The statement waiting goes on with its own registers, as an expression
   // does after a user-defined function.
-  Registers& r = regs;
-  const int cur_area = r.cur_area;
-  const std::int16_t mode = r.stmt_mode, flags = r.stmt_flags;
-  const std::uint16_t* for_cond = r.for_cond;
-  const int width = r.expr_width, decimals = r.expr_decimals;
-  const int expr_type = stack.expr_type;
+  const ExpressionRegisters kept = KeepExpressionRegisters(*this);
   RunHandler(entry);
-  r.cur_area = cur_area;
-  r.stmt_mode = mode;
-  r.stmt_flags = flags;
-  r.for_cond = for_cond;
-  r.expr_width = width;
-  r.expr_decimals = decimals;
-  stack.expr_type = expr_type;
+  PutBack(*this, kept);
 }
 
 void Machine::Unwind() {
