@@ -144,6 +144,14 @@ bool ReadFile(const std::string& path, std::string* out) {
   return true;
 }
 
+// Writes the console's text, in UTF-8, to `path` (--screen).
+bool WriteScreenDump(const ui::Console& console, const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << console.DumpText([](std::string_view s) { return Cp1252ToUtf8(s); });
+  if (!out) std::fprintf(stderr, "tamrel: cannot write screen dump %s\n", path.c_str());
+  return static_cast<bool>(out);
+}
+
 int ExitStatus(interp::ProgramEnd::Reason r) {
   switch (r) {
     case interp::ProgramEnd::kNormal:
@@ -357,14 +365,7 @@ int RunOnDesktop(const Options& opt, platform::FileSystem& fs, db::FileTable& fi
     console.WriteAt(console.visible_rows() - 2, 0, message,
                     static_cast<std::uint8_t>(m.settings[interp::kStandardColour]));
   }
-  if (!opt.screen.empty()) {
-    std::ofstream out(opt.screen, std::ios::binary);
-    out << console.DumpText([](std::string_view s) { return Cp1252ToUtf8(s); });
-    if (!out) {
-      std::fprintf(stderr, "tamrel: cannot write screen dump %s\n", opt.screen.c_str());
-      return kExitSystem;
-    }
-  }
+  if (!opt.screen.empty() && !WriteScreenDump(console, opt.screen)) return kExitSystem;
   if (!opt.screenshot.empty()) {
     wsys.UpdateWindow(main);
     wsys.Present();
@@ -515,14 +516,7 @@ int TamrelMain(int argc, char** argv) {
     console.WriteAt(console.visible_rows() - 2, 0, message,
                     static_cast<std::uint8_t>(m.settings[interp::kStandardColour]));
   }
-  if (!opt.screen.empty()) {
-    std::ofstream out(opt.screen, std::ios::binary);
-    out << console.DumpText([](std::string_view s) { return Cp1252ToUtf8(s); });
-    if (!out) {
-      std::fprintf(stderr, "tamrel: cannot write screen dump %s\n", opt.screen.c_str());
-      return kExitSystem;
-    }
-  }
+  if (!opt.screen.empty() && !WriteScreenDump(console, opt.screen)) return kExitSystem;
   return status;
 }
 
