@@ -54,17 +54,7 @@ class IndexStatementsTest : public ::testing::Test {
   }
   // Runs command `index`; the run-time error it raises, or 0.
   int Run(int index) {
-    for (const CommandRow& row : IndexCommands()) {
-      if (row.index != index) continue;
-      try {
-        row.handler(machine_);
-      } catch (const RunError& e) {
-        return e.code;
-      }
-      return 0;
-    }
-    ADD_FAILURE() << "no row " << index;
-    return -1;
+    return RunCommandRow(IndexCommands(), index, machine_);
   }
   int IndexOn(const std::string& key, const std::string& file, int flags = 0,
               const std::string& for_text = "") {

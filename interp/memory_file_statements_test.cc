@@ -38,17 +38,7 @@ class MemoryFileStatementsTest : public ::testing::Test {
   int Run(int index, const std::string& name, int mode = 0) {
     machine_.regs.file_name = name;
     machine_.regs.stmt_mode = static_cast<std::int16_t>(mode);
-    for (const CommandRow& row : MemoryFileCommands()) {
-      if (row.index != index) continue;
-      try {
-        row.handler(machine_);
-      } catch (const RunError& e) {
-        return e.code;
-      }
-      return 0;
-    }
-    ADD_FAILURE() << "no row " << index;
-    return -1;
+    return RunCommandRow(MemoryFileCommands(), index, machine_);
   }
   FieldEntry& Store(const std::string& name, const Value& v) {
     FieldEntry& d = *machine_.vars.Create(name, kNoOwner).value();

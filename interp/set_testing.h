@@ -4,11 +4,16 @@
 #define KR_INTERP_SET_TESTING_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "base/run_error.h"
 #include "db/file_table.h"
+#include "interp/command_table.h"
 #include "interp/machine.h"
 #include "interp/set_statements.h"
 #include "platform/memory_file_system.h"
@@ -24,6 +29,22 @@ class QuietFrontend : public Frontend {
   Button ErrorChoice(std::string_view, std::string_view) override { return Button::kAbort; }
   void ErrorBox(std::string_view, std::string_view) override {}
 };
+
+// Runs the row `index` of a command family: the run-time error it raises,
+// or 0; a test failure (and -1) when the family has no such row.
+inline int RunCommandRow(std::span<const CommandRow> rows, int index, Machine& m) {
+  for (const CommandRow& row : rows) {
+    if (row.index != index) continue;
+    try {
+      row.handler(m);
+    } catch (const RunError& e) {
+      return e.code;
+    }
+    return 0;
+  }
+  ADD_FAILURE() << "no row " << index;
+  return -1;
+}
 
 // Keeps the texts of the file error boxes and of the progress reports
 // ("Packing File T.DBF 10/30") that table commands give.

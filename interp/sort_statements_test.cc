@@ -60,17 +60,7 @@ class SortStatementsTest : public ::testing::Test {
   }
   // Runs command `index`; the run-time error it raises, or 0.
   int Run(int index) {
-    for (const CommandRow& row : SortStatementCommands()) {
-      if (row.index != index) continue;
-      try {
-        row.handler(machine_);
-      } catch (const RunError& e) {
-        return e.code;
-      }
-      return 0;
-    }
-    ADD_FAILURE() << "no row " << index;
-    return -1;
+    return RunCommandRow(SortStatementCommands(), index, machine_);
   }
   std::vector<std::string> Files() {
     auto list = mem_.ListDirectory("/");

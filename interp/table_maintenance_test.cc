@@ -47,17 +47,7 @@ class TableMaintenanceTest : public ::testing::Test {
   }
   // Runs command `index`; the run-time error it raises, or 0.
   int Run(int index) {
-    for (const CommandRow& row : TableMaintenanceCommands()) {
-      if (row.index != index) continue;
-      try {
-        row.handler(machine_);
-      } catch (const RunError& e) {
-        return e.code;
-      }
-      return 0;
-    }
-    ADD_FAILURE() << "no row " << index;
-    return -1;
+    return RunCommandRow(TableMaintenanceCommands(), index, machine_);
   }
   db::WorkArea* Area(int n) { return Tables(machine_).areas().area(n); }
 

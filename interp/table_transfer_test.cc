@@ -138,17 +138,7 @@ class TableTransferTest : public ::testing::Test {
 
   // Runs command `index`; the run-time error it raises, or 0.
   int Run(int index) {
-    for (const CommandRow& row : TableTransferCommands()) {
-      if (row.index != index) continue;
-      try {
-        row.handler(machine_);
-      } catch (const RunError& e) {
-        return e.code;
-      }
-      return 0;
-    }
-    ADD_FAILURE() << "no row " << index;
-    return -1;
+    return RunCommandRow(TableTransferCommands(), index, machine_);
   }
   // The open slots of the file table.
   int OpenSlots() {
