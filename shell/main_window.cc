@@ -130,6 +130,11 @@ ws::LResult MainWindow::Proc(ws::WindowSystem& ws, ws::WindowId w, ws::MessageId
       }
       break;
 
+    case msg::kActivate:
+      if (ws::LowWord(static_cast<std::intptr_t>(wp)) != ws::active::kInactive)
+        Activated(ws, w, wp, lp);
+      break;
+
     case msg::kSetFocus:
       if (ws.IsIconic(w)) {
         ws.ShowWindow(w, ws::show::kShowNormal);
@@ -216,6 +221,26 @@ ws::LResult MainWindow::Proc(ws::WindowSystem& ws, ws::WindowId w, ws::MessageId
   }
   // Painting, sizing, the focus and the end of a console: its own pieces.
   return ui::ConsoleWindowProc(screen_, ws, w, m, wp, lp);
+}
+
+void MainWindow::Activated(ws::WindowSystem& ws, ws::WindowId w, ws::WParam wp, ws::LParam lp) {
+  const ws::WindowId current = screen_.current_window();
+  if (w != current) {
+    // Activated as an icon, or from outside the program: the output window
+    // takes the activation back once this one has settled. Its caret comes
+    // back with the focus that activation gives it.
+    const bool minimized = (wp & ws::active::kMinimized) != 0;
+    if ((minimized || lp == 0) && ws.IsWindow(current))
+      ws.Post(current, msg::kActivate, ws::active::kActive, static_cast<ws::LParam>(w));
+    return;
+  }
+  // The output window: its focused control gets the focus back after the
+  // window's own.
+  ui::ConsoleWindow* c = screen_.Find(w);
+  if (c == nullptr || c->objects().focused() == 0) return;
+  const ui::ScreenObject* o = c->objects().Find(c->objects().focused());
+  if (o != nullptr && o->control != 0 && ws.IsWindow(o->control))
+    ws.Post(o->control, msg::kActivate, wp, lp);
 }
 
 ws::LResult MainWindow::SysCommand(ws::WindowSystem& ws, ws::WindowId w, ws::WParam wp,

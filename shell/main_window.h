@@ -89,6 +89,8 @@ class MainWindow {
  private:
   int Setting(int n) const;
   bool IsProgramWindow(ws::WindowId w) const;
+  // A window of the class is being activated (wp, lp as msg::kActivate).
+  void Activated(ws::WindowSystem& ws, ws::WindowId w, ws::WParam wp, ws::LParam lp);
   ws::LResult SysCommand(ws::WindowSystem& ws, ws::WindowId w, ws::WParam wp, ws::LParam lp);
   ws::LResult Scroll(ws::WindowSystem& ws, ws::WindowId w, ws::MessageId m, ws::WParam wp,
                      ws::LParam lp);

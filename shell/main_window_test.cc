@@ -231,6 +231,89 @@ TEST_F(MainWindowTest, ScrollBarsOfTheOutputWindowBecomePrivateMessages) {
   EXPECT_TRUE(Taken(msg::kPrivateVScroll).empty());
 }
 
+TEST_F(MainWindowTest, AnotherWindowActivatedAloneOrAsAnIconHandsTheActivationBack) {
+  ASSERT_EQ(screen_.current_window(), window_);
+  const ws::WindowId side = ProgramWindow();
+  struct Case {
+    const char* what;
+    bool minimized;
+    bool other_lost_it;  // another window lost the activation to side
+    bool handed_back;
+  } cases[] = {
+      {"activated from outside the program", false, false, true},
+      {"activated as an icon", true, true, true},
+      {"activated from the output window", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Taken(msg::kActivate);
+    ws_.Send(side, msg::kActivate, ws::ActivateWParam(ws::active::kActive, c.minimized),
+             c.other_lost_it ? static_cast<ws::LParam>(window_) : 0);
+    EXPECT_EQ(ws_.ActiveWindow(), side) << "the window itself is activated first";
+    const std::vector<ws::Message> posted = Taken(msg::kActivate);
+    ASSERT_EQ(posted.size(), c.handed_back ? 1u : 0u);
+    if (c.handed_back) {
+      EXPECT_EQ(posted[0].window, window_);
+      EXPECT_NE(ws::LowWord(static_cast<std::intptr_t>(posted[0].wparam)), ws::active::kInactive);
+    }
+  }
+  // Going inactive hands nothing on.
+  ws_.Send(side, msg::kActivate, ws::active::kInactive, 0);
+  EXPECT_TRUE(Taken(msg::kActivate).empty());
+}
+
+TEST_F(MainWindowTest, AMinimisedProgramWindowActivatedLeavesTheOutputWindowActiveWithItsCaret) {
+  screen_.set_caret_wanted(true);
+  const ws::WindowId side = ProgramWindow();
+  ws_.ShowWindow(side, ws::show::kShowMinNoActive);
+  ws_.SetFocus(window_);
+  screen_.ShowCaret();
+  ASSERT_EQ(ws_.CaretOwner(), window_);
+  ws_.SetActiveWindow(side);
+  EXPECT_EQ(ws_.ActiveWindow(), side);
+  EXPECT_NE(ws_.CaretOwner(), window_) << "the caret went with the focus";
+  Drain();
+  EXPECT_EQ(ws_.ActiveWindow(), window_);
+  EXPECT_EQ(ws_.Focus(), window_);
+  EXPECT_EQ(ws_.CaretOwner(), window_);
+  EXPECT_TRUE(ws_.CaretShown());
+}
+
+TEST_F(MainWindowTest, TheOutputWindowActivatedGivesTheFocusBackToItsFocusedControl) {
+  ui::ConsoleWindow* console = screen_.Find(window_);
+  ASSERT_NE(console, nullptr);
+  ws::CreateParams p;
+  p.class_name = "BUTTON";
+  p.title = "OK";
+  p.style = ws::ws_style::kChild | ws::ws_style::kVisible;
+  p.rect = {10, 10, 60, 30};
+  p.parent = window_;
+  const ws::WindowId button = ws_.CreateWindow(p);
+  ASSERT_NE(button, 0u);
+  ui::ScreenObject o;
+  o.type = ui::object::kPushButton;
+  o.control = button;
+  const int id = console->AddObject(o, false);
+
+  const ws::WindowId side = ProgramWindow();
+  for (const bool focused : {false, true}) {
+    SCOPED_TRACE(focused ? "a focused control" : "no focused control");
+    console->objects().set_focused(focused ? id : 0);
+    ws_.SetActiveWindow(side);
+    Taken(msg::kActivate);
+    ws_.SetActiveWindow(window_);
+    EXPECT_EQ(ws_.Focus(), window_);
+    const std::vector<ws::Message> posted = Taken(msg::kActivate);
+    ASSERT_EQ(posted.size(), focused ? 1u : 0u);
+    if (!focused) continue;
+    EXPECT_EQ(posted[0].window, button);
+    ws_.Post(posted[0].window, posted[0].message, posted[0].wparam, posted[0].lparam);
+    Drain();
+    EXPECT_EQ(ws_.Focus(), button);
+    EXPECT_EQ(ws_.ActiveWindow(), window_);
+  }
+}
+
 TEST_F(MainWindowTest, HelpModeComesAndGoesWithItsMessages) {
   ws_.Send(window_, msg::kPrivateHelpOn, 0, 0);
   EXPECT_TRUE(main_.help_mode());

@@ -148,7 +148,13 @@ namespace active {
 inline constexpr int kInactive = 0;
 inline constexpr int kActive = 1;
 inline constexpr int kClickActive = 2;
+inline constexpr WParam kMinimized = 0x10000;  // high half: the window is minimised
 }  // namespace active
+
+// The wParam of msg::kActivate.
+constexpr WParam ActivateWParam(int state, bool minimized) {
+  return static_cast<WParam>(state) | (minimized ? active::kMinimized : 0);
+}
 
 // Answers to msg::kMouseActivate.
 namespace mouse_activate {

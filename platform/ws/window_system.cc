@@ -292,7 +292,7 @@ void WindowSystem::ReleaseHeldBy(WindowId w) {
     } else {
       WindowId old = active_;
       Send(old, msg::kNcActivate, 0, 0);
-      Send(old, msg::kActivate, active::kInactive, 0);
+      Send(old, msg::kActivate, ActivateWParam(active::kInactive, IsIconic(old)), 0);
       active_ = 0;
     }
   }
@@ -659,16 +659,14 @@ void WindowSystem::ActivateInternal(WindowId top, int how) {
   }
   if (IsWindow(old)) {
     Send(old, msg::kNcActivate, 0, 0);
-    Send(old, msg::kActivate, static_cast<WParam>(active::kInactive) | (IsIconic(old) ? 0x10000u : 0u),
-         top);
+    Send(old, msg::kActivate, ActivateWParam(active::kInactive, IsIconic(old)), top);
   }
   if (!IsWindow(top) || Find(top)->destroying) return;
   active_ = top;
   BringToTop(top);
   Send(top, msg::kNcActivate, 1, 0);
   if (active_ != top) return;
-  Send(top, msg::kActivate, static_cast<WParam>(how) | (IsIconic(top) ? 0x10000u : 0u),
-       IsWindow(old) ? old : 0);
+  Send(top, msg::kActivate, ActivateWParam(how, IsIconic(top)), IsWindow(old) ? old : 0);
   // Focus never stays in a window that is not active.
   if (active_ == top && focus_ != 0 && focus_ != top && !IsDescendant(top, focus_)) SetFocus(0);
 }

@@ -445,6 +445,40 @@ TEST_F(FocusTest, FocusInAnotherTopLevelWindowActivatesItFirst) {
                                       "4:killfocus", "1:setfocus", "1:killfocus", "2:setfocus"}));
 }
 
+TEST_F(FocusTest, ActivationTellsEachSideTheOtherWindowAndWhetherItIsMinimised) {
+  ASSERT_EQ(ws_.ActiveWindow(), b_);
+  ws_.ShowWindow(a_, show::kShowMinNoActive);
+  ASSERT_TRUE(ws_.IsIconic(a_));
+  log_.clear();
+  ws_.SetActiveWindow(a_);
+  std::vector<Logged> activations;
+  for (const Logged& l : log_) {
+    if (l.m == msg::kActivate) activations.push_back(l);
+  }
+  ASSERT_EQ(activations.size(), 2u);
+  EXPECT_EQ(activations[0].w, b_);
+  EXPECT_EQ(activations[0].wp, ActivateWParam(active::kInactive, false));
+  EXPECT_EQ(activations[0].lp, static_cast<LParam>(a_));
+  EXPECT_EQ(activations[1].w, a_);
+  EXPECT_EQ(activations[1].wp, ActivateWParam(active::kActive, true));
+  EXPECT_EQ(LowWord(static_cast<std::intptr_t>(activations[1].wp)), active::kActive);
+  EXPECT_EQ(activations[1].lp, static_cast<LParam>(b_));
+  // The last window going leaves nobody to tell.
+  ws_.DestroyWindow(b_);
+  log_.clear();
+  ASSERT_EQ(ws_.ActiveWindow(), a_);
+  ws_.DestroyWindow(a_);
+  int told = 0;
+  for (const Logged& l : log_) {
+    if (l.m != msg::kActivate) continue;
+    ++told;
+    EXPECT_EQ(l.w, a_);
+    EXPECT_EQ(l.wp, ActivateWParam(active::kInactive, true));
+    EXPECT_EQ(l.lp, 0);
+  }
+  EXPECT_EQ(told, 1);
+}
+
 TEST_F(FocusTest, HiddenAndDisabledWindowsRefuseFocusAndActivation) {
   ws_.SetFocus(b1_);
   ws_.ShowWindow(a1_, show::kHide);
