@@ -206,6 +206,10 @@ ws::LResult MainWindow::Proc(ws::WindowSystem& ws, ws::WindowId w, ws::MessageId
     case msg::kVScroll:
       return Scroll(ws, w, m, wp, lp);
 
+    case msg::kInitMenu:
+      if (hooks_.init_menu) hooks_.init_menu(static_cast<ws::MenuId>(wp));
+      return 0;
+
     case msg::kPrivateHelpOn:
       help_mode_ = true;
       ws.SetPointer(kHelpPointer);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "interp/settings.h"
+#include "platform/ws/menu.h"
 #include "platform/ws/window_system.h"
 #include "shell/main_window_layout.h"
 #include "ui/console_window.h"
@@ -42,6 +43,9 @@ struct MainWindowHooks {
   // indexes, memos), then the remaining file slots, then the printer.
   std::function<void()> session_end;
   std::function<void()> beep;
+  // A menu of the window (its bar or its system menu) is about to open:
+  // the program's items are enabled or grayed by their conditions here.
+  std::function<void(ws::MenuId menu)> init_menu;
 };
 
 class MainWindow {

@@ -1,5 +1,7 @@
 #include "shell/main_window.h"
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ws/controls.h"
+#include "platform/ws/menu.h"
 #include "platform/ws/recording_surface.h"
 #include "platform/ws/ui_test_fixture.h"
 #include "shell/desktop_frontend.h"
@@ -37,7 +40,25 @@ class MainWindowTest : public ::testing::Test {
     h.end_program = [this](std::string_view message) { ended_.emplace_back(message); };
     h.session_end = [this] { ++session_ends_; };
     h.beep = [this] { ++beeps_; };
+    h.init_menu = [this](ws::MenuId menu) {
+      init_menus_.push_back(menu);
+      if (on_init_menu_) on_init_menu_(menu);
+    };
     return h;
+  }
+
+  // Queues a key press and release, with the modifiers held around it.
+  void ScriptKey(int vk, std::string text = "", ws::Modifiers mods = {}) {
+    auto mod = [&](int k, bool down) {
+      host_.script().Key(++tick_, ws::KeyEvent{k, down, false, "", mods});
+    };
+    if (mods.alt) mod(ws::key::kAlt, true);
+    host_.script().Key(++tick_, ws::KeyEvent{vk, true, false, std::move(text), mods});
+    host_.script().Key(++tick_, ws::KeyEvent{vk, false, false, "", mods});
+    if (mods.alt) mod(ws::key::kAlt, false);
+  }
+  void Alt(char c) {
+    ScriptKey(ws::key::kA + (c - 'a'), std::string(1, c), ws::Modifiers{false, false, true});
   }
 
   // The next box that opens is answered with key vk; the captions and
@@ -96,6 +117,8 @@ class MainWindowTest : public ::testing::Test {
   interp::Settings settings_;
   MainWindow main_;
   ws::WindowId window_ = 0;
+  std::vector<ws::MenuId> init_menus_;
+  std::function<void(ws::MenuId)> on_init_menu_;
   std::vector<std::string> ended_;
   int session_ends_ = 0;
   int beeps_ = 0;
@@ -312,6 +335,87 @@ TEST_F(MainWindowTest, TheOutputWindowActivatedGivesTheFocusBackToItsFocusedCont
     EXPECT_EQ(ws_.Focus(), button);
     EXPECT_EQ(ws_.ActiveWindow(), window_);
   }
+}
+
+TEST_F(MainWindowTest, TheProgramSetsItsMenuItemsBeforeAMenuOpensAndGrayedItemsCannotBeChosen) {
+  constexpr int kOpen = 101, kSave = 102, kQuit = 201;
+  ws::Menus menus(ws_);
+  const ws::MenuId bar = menus.CreateMenu();
+  const ws::MenuId file = menus.CreatePopupMenu();
+  menus.AppendMenu(file, ws::mf::kString, kOpen, "&Open");
+  menus.AppendMenu(file, ws::mf::kString, kSave, "&Save");
+  menus.AppendMenu(bar, ws::mf::kPopup, file, "&File");
+  menus.AppendMenu(bar, ws::mf::kString, kQuit, "&Quit");
+  ASSERT_TRUE(menus.SetMenu(window_, bar));
+  // The items' conditions, as the program's menu code will hold them.
+  std::map<int, bool> allowed = {{kOpen, true}, {kSave, false}, {kQuit, false}};
+  on_init_menu_ = [&](ws::MenuId menu) {
+    if (menu != bar) return;
+    for (const auto& [id, on] : allowed)
+      menus.EnableMenuItem(bar, static_cast<unsigned>(id), on ? ws::mf::kEnabled : ws::mf::kGrayed);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> keys;
+    std::vector<int> chosen;
+  } cases[] = {
+      {"a grayed popup item is passed over by Enter",
+       [&] {
+         Alt('f');
+         ScriptKey(ws::key::kDown);
+         ScriptKey(ws::key::kReturn, "\r");
+         ScriptKey(ws::key::kEscape, "\x1b");
+         ScriptKey(ws::key::kEscape, "\x1b");
+       },
+       {}},
+      {"its mnemonic chooses nothing either",
+       [&] {
+         Alt('f');
+         ScriptKey(ws::key::kA + ('s' - 'a'), "s");
+         ScriptKey(ws::key::kEscape, "\x1b");
+         ScriptKey(ws::key::kEscape, "\x1b");
+       },
+       {}},
+      {"an enabled item is chosen",
+       [&] {
+         Alt('f');
+         ScriptKey(ws::key::kA + ('o' - 'a'), "o");
+       },
+       {kOpen}},
+      {"a grayed command on the bar", [&] { Alt('q'); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    init_menus_.clear();
+    c.keys();
+    Drain();
+    EXPECT_EQ(init_menus_, std::vector<ws::MenuId>{bar});
+    std::vector<int> chosen;
+    for (const ws::Message& m : Taken(msg::kPrivateCommand))
+      chosen.push_back(static_cast<int>(m.wparam));
+    EXPECT_EQ(chosen, c.chosen);
+  }
+  EXPECT_EQ(menus.GetMenuState(bar, kSave, ws::mf::kByCommand), static_cast<int>(ws::mf::kGrayed));
+  // The condition holds now: the bar's command was grayed when its
+  // mnemonic came, and is chosen all the same.
+  allowed[kQuit] = true;
+  init_menus_.clear();
+  Alt('q');
+  Drain();
+  EXPECT_EQ(init_menus_, std::vector<ws::MenuId>{bar});
+  const std::vector<ws::Message> quit = Taken(msg::kPrivateCommand);
+  ASSERT_EQ(quit.size(), 1u);
+  EXPECT_EQ(quit[0].wparam, static_cast<ws::WParam>(kQuit));
+
+  // The system menu is announced with its own handle.
+  init_menus_.clear();
+  ScriptKey(ws::key::kSpace, " ", ws::Modifiers{false, false, true});
+  ScriptKey(ws::key::kEscape, "\x1b");
+  Drain();
+  ASSERT_EQ(init_menus_.size(), 1u);
+  EXPECT_NE(init_menus_[0], bar);
+  EXPECT_GE(menus.GetMenuState(init_menus_[0], ws::sc::kClose, ws::mf::kByCommand), 0)
+      << "the system menu holds Close";
 }
 
 TEST_F(MainWindowTest, HelpModeComesAndGoesWithItsMessages) {

@@ -427,14 +427,18 @@ std::uintptr_t Menus::TrackPopupMenu(MenuId menu, Point desktop, WindowId owner)
 void Menus::StartBar(WindowId w, int position, bool open, bool by_mouse) {
   const Menu* bar = Find(GetMenu(w));
   if (bar == nullptr || position < 0 || position >= static_cast<int>(bar->items.size())) return;
-  // A mnemonic of a command straight on the bar chooses it at once.
-  const Item& it = bar->items[static_cast<std::size_t>(position)];
-  if (open && !by_mouse && it.popup == 0) {
-    if (Choosable(it.flags)) {
-      ws_.Send(w, msg::kInitMenu, GetMenu(w), 0);
-      if (ws_.IsWindow(w)) ws_.Send(w, msg::kMenuSelect, 0, MakeLParam(0xFFFF, 0));
-      if (ws_.IsWindow(w)) ws_.Send(w, msg::kCommand, it.id, 0);
-    }
+  // A mnemonic of a command straight on the bar chooses it at once, when
+  // the owner, told first, leaves it enabled.
+  if (open && !by_mouse && bar->items[static_cast<std::size_t>(position)].popup == 0) {
+    ws_.Send(w, msg::kInitMenu, GetMenu(w), 0);
+    if (!ws_.IsWindow(w)) return;
+    bar = Find(GetMenu(w));  // the owner may have changed the bar
+    const bool choosable = bar != nullptr && position < static_cast<int>(bar->items.size()) &&
+                           bar->items[static_cast<std::size_t>(position)].popup == 0 &&
+                           Choosable(bar->items[static_cast<std::size_t>(position)].flags);
+    const std::uintptr_t id = choosable ? bar->items[static_cast<std::size_t>(position)].id : 0;
+    ws_.Send(w, msg::kMenuSelect, 0, MakeLParam(0xFFFF, 0));
+    if (choosable && ws_.IsWindow(w)) ws_.Send(w, msg::kCommand, id, 0);
     return;
   }
   Track t;
