@@ -55,9 +55,14 @@ interp::Button ConfirmOkCancelBox(ws::WindowSystem& ws, ws::WindowId owner, std:
 // ---- DesktopFrontend ----
 
 DesktopFrontend::DesktopFrontend(ui::Screen& screen, MainWindow& main)
-    : screen_(screen), main_(main), reader_(screen.ws(), *this), progress_(screen.ws()) {}
+    : screen_(screen), main_(main), reader_(screen.ws(), *this), progress_(screen.ws()) {
+  main_.set_event_reader(&reader_);
+}
 
-DesktopFrontend::~DesktopFrontend() { reader_.EndOfProgram(); }
+DesktopFrontend::~DesktopFrontend() {
+  main_.set_event_reader(nullptr);
+  reader_.EndOfProgram();
+}
 
 void DesktopFrontend::WriteConsole(std::string_view text) {
   if (ui::ConsoleWindow* c = screen_.current()) c->console().WriteText(text);

@@ -14,6 +14,25 @@ namespace sc = ws::sc;
 // The pointer of help mode.
 constexpr ws::PointerShape kHelpPointer = ws::PointerShape::kUpArrow;
 
+// Shift+Ins and Shift+Del go to the program for as long as this lives; the
+// reader's setting is put back after.
+class PassClipboardKeys {
+ public:
+  explicit PassClipboardKeys(ui::EventReader* reader)
+      : reader_(reader), before_(reader != nullptr && reader->pass_shift_insert_delete()) {
+    if (reader_ != nullptr) reader_->set_pass_shift_insert_delete(true);
+  }
+  ~PassClipboardKeys() {
+    if (reader_ != nullptr) reader_->set_pass_shift_insert_delete(before_);
+  }
+  PassClipboardKeys(const PassClipboardKeys&) = delete;
+  PassClipboardKeys& operator=(const PassClipboardKeys&) = delete;
+
+ private:
+  ui::EventReader* reader_;
+  bool before_;
+};
+
 }  // namespace
 
 MainWindow::MainWindow(ui::Screen& screen, MainWindowHooks hooks)
@@ -318,6 +337,11 @@ void MainWindow::PumpDuringOperation() {
                          (m.message == msg::kSysCommand && (m.wparam & 0xFFF0) == sc::kClose);
     if (dropped) {
       if (hooks_.beep) hooks_.beep();
+      continue;
+    }
+    if (m.message == msg::kQueryEndSession) {
+      PassClipboardKeys pass(reader_);
+      ws.Dispatch(m);
       continue;
     }
     ws.Translate(m);

@@ -17,6 +17,7 @@
 #include "platform/ws/window_system.h"
 #include "shell/main_window_layout.h"
 #include "ui/console_window.h"
+#include "ui/event_reader.h"
 
 namespace kr::shell {
 
@@ -79,11 +80,16 @@ class MainWindow {
   ws::LResult Proc(ws::WindowSystem& ws, ws::WindowId w, ws::MessageId m, ws::WParam wp,
                    ws::LParam lp);
 
+  // The reader of the program's keys, whose settings the pump changes for
+  // a while (not owned; null: none).
+  void set_event_reader(ui::EventReader* reader) { reader_ = reader; }
+
   // Called by long operations between their steps: pending messages are
   // dispatched, except commands, scroll bars and the system menu's Close,
   // which are dropped with a beep. While it runs the session may not end
   // and long_operation_active() is true (peers' commands that could change
-  // tables are to be answered busy meanwhile).
+  // tables are to be answered busy meanwhile); while it answers the end of
+  // the session, Shift+Ins and Shift+Del are passed to the program.
   void PumpDuringOperation();
   bool long_operation_active() const { return long_operation_; }
 
@@ -104,6 +110,7 @@ class MainWindow {
   MainWindowHooks hooks_;
   const interp::Settings* settings_ = nullptr;
   interp::Settings initial_;
+  ui::EventReader* reader_ = nullptr;
   ws::WindowId main_ = 0;
   bool created_ = false;
   bool help_mode_ = false;

@@ -216,6 +216,38 @@ TEST_F(MainWindowTest, NoSessionEndWhileALongOperationPumps) {
   EXPECT_EQ(session_ends_, 0);
 }
 
+TEST_F(MainWindowTest, ShiftInsertAndDeleteArePassedWhileAPumpAnswersTheSessionEnd) {
+  struct Client : ui::EventClient {
+    explicit Client(ws::WindowId w) : output(w) {}
+    ws::WindowId OutputWindow() override { return output; }
+    void EndProgram(std::string_view) override {}
+    ws::WindowId output;
+  } client(window_);
+  ui::EventReader reader(ws_, client);
+  main_.set_event_reader(&reader);
+  settings_[kSessionEndSetting] = 1;
+  for (const bool before : {false, true}) {
+    SCOPED_TRACE(before ? "passed before" : "not passed before");
+    reader.set_pass_shift_insert_delete(before);
+    std::optional<bool> while_asked;
+    host_.script().At(++tick_, [](ws::InputSink& sink) { sink.OnEndSession(); });
+    host_.script().At(++tick_,
+                      [&](ws::InputSink&) { while_asked = reader.pass_shift_insert_delete(); });
+    AnswerNextBox(ws::key::kReturn);
+    ws::Message m;
+    ASSERT_EQ(ws_.Get(m, {}, ws_.clock().NowMs() + 1), ws::Wait::kMessage);
+    ASSERT_EQ(m.message, msg::kQueryEndSession);
+    ws_.Post(m.window, m.message, m.wparam, m.lparam);
+    main_.PumpDuringOperation();
+    ASSERT_TRUE(while_asked.has_value()) << "the box was up";
+    EXPECT_TRUE(*while_asked);
+    EXPECT_EQ(reader.pass_shift_insert_delete(), before) << "put back";
+    EXPECT_NE(seen_.find("Unsafe to Exit."), std::string::npos) << seen_;
+    Drain();  // the key's release
+  }
+  main_.set_event_reader(nullptr);
+}
+
 TEST_F(MainWindowTest, TheLongOperationPumpDropsCommandsScrollsAndCloseWithABeep) {
   ws_.Post(window_, msg::kCommand, 101, 0);
   ws_.Post(window_, msg::kVScroll, ws::sb::kLineDown, 0);

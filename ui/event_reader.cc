@@ -50,7 +50,7 @@ int EventReader::KeyCodeOf(const ws::Message& m) {
   mods.ctrl = (ws_.KeyState(key::kControl) & 0x8000) != 0;
   mods.alt = (ws_.KeyState(key::kAlt) & 0x8000) != 0;
   TranslatedKey t = TranslateKey(static_cast<int>(m.wparam), mods, client_.HelpMode(),
-                                 client_.PassShiftInsertDelete());
+                                 pass_shift_insert_delete_);
   if (t.signal == KeySignal::kHelpOn) ws_.Send(ws_.MainWindow(), msg::kPrivateHelpOn);
   if (t.signal == KeySignal::kHelpOff) ws_.Send(ws_.MainWindow(), msg::kPrivateHelpOff);
   return t.code;
@@ -85,7 +85,7 @@ int EventReader::PeekKey() {
   mods.ctrl = (ws_.KeyState(key::kControl) & 0x8000) != 0;
   mods.alt = (ws_.KeyState(key::kAlt) & 0x8000) != 0;
   return TranslateKey(static_cast<int>(m.wparam), mods, client_.HelpMode(),
-                      client_.PassShiftInsertDelete())
+                      pass_shift_insert_delete_)
       .code;
 }
 

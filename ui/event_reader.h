@@ -155,9 +155,8 @@ class EventClient {
   // script ran out). Expected not to return either; if it does, the wait
   // ends without an event.
   virtual void InputEnded() {}
-  // Help mode and the setting that passes Shift+Ins/Del to the program.
+  // Whether help mode is on (Escape then ends it instead of being a key).
   virtual bool HelpMode() { return false; }
-  virtual bool PassShiftInsertDelete() { return false; }
   virtual void Beep() {}
 
   // ---- Banners ----
@@ -191,6 +190,11 @@ class EventReader {
   // only while a program runs, with the output window's cursor kept; true
   // when one was called (the key is used up).
   bool RunKeyHook(int key);
+  // Whether Shift+Ins and Shift+Del are the program's keys (537, 538); off,
+  // as at start, they are left to the window system (the clipboard of edit
+  // controls). Ctrl+Ins and Ctrl+Del are never the program's.
+  bool pass_shift_insert_delete() const { return pass_shift_insert_delete_; }
+  void set_pass_shift_insert_delete(bool on) { pass_shift_insert_delete_ = on; }
 
   // ---- Events ----
   // Waits for the next event until the deadline (a tick of the window
@@ -265,6 +269,7 @@ class EventReader {
   ws::PointerShape shape_before_hide_ = ws::PointerShape::kArrow;
   bool trapped_ = false;
   bool mouse_present_;
+  bool pass_shift_insert_delete_ = false;
 };
 
 }  // namespace kr::ui

@@ -169,6 +169,35 @@ TEST_F(EventReaderTest, KeysBecomeCodesOrNothing) {
   EXPECT_EQ(reader_.state().keystrokes, 2 * 10 - 2);
 }
 
+TEST_F(EventReaderTest, ShiftInsertAndDeleteAreTheProgramsOnlyWhenPassed) {
+  struct Case {
+    int vk;
+    Modifiers mods;
+    bool pass;
+    int code;  // 0: no key, the 'x' after it comes first
+  } cases[] = {
+      {key::kInsert, {true, false, false}, false, 0},
+      {key::kDelete, {true, false, false}, false, 0},
+      {key::kInsert, {true, false, false}, true, keycode::kInsert},
+      {key::kDelete, {true, false, false}, true, keycode::kDelete},
+      {key::kInsert, {false, true, false}, true, 0},
+      {key::kDelete, {true, true, false}, true, 0},
+      {key::kInsert, {}, false, keycode::kInsert},
+  };
+  client_.running = false;
+  EXPECT_FALSE(reader_.pass_shift_insert_delete()) << "off at start";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "vk " << c.vk << " passing " << c.pass);
+    reader_.set_pass_shift_insert_delete(c.pass);
+    Press(c.vk, "", c.mods);
+    Press(key::kA + 23, "x");
+    EXPECT_EQ(reader_.WaitKey(), c.code != 0 ? c.code : 'x');
+    if (c.code != 0) {
+      EXPECT_EQ(reader_.WaitKey(), 'x');
+    }
+  }
+}
+
 TEST_F(EventReaderTest, ShiftF1GivesNoKeyButHelpMode) {
   Press(key::kF1, "", {true, false, false});
   Press(key::kA + 23, "x");

@@ -8,35 +8,68 @@ namespace kr::ui {
 namespace {
 namespace key = ws::key;
 
-TEST(KeyCodes, Translation) {
+TEST(KeyCodes, TranslationWithAndWithoutPassingShiftInsertDelete) {
   const KeyModifiers none, shift{true, false, false}, ctrl{false, true, false},
-      alt{false, false, true}, ctrl_shift{true, true, false};
+      alt{false, false, true}, ctrl_shift{true, true, false}, shift_alt{true, false, true};
   struct Case {
     int vk;
     KeyModifiers mods;
-    int want;
+    int without;  // the setting off, as at start
+    int with;     // the setting on
   } cases[] = {
-      {key::kHome, none, 528},       {key::kUp, none, 529},        {key::kPageUp, none, 530},
-      {key::kLeft, none, 531},       {key::kRight, none, 533},     {key::kEnd, none, 534},
-      {key::kDown, none, 535},       {key::kPageDown, none, 536},  {key::kInsert, none, 537},
-      {key::kDelete, none, 538},     {key::kHome, ctrl, 539},      {key::kPageDown, ctrl, 547},
-      {key::kReturn, none, 13},      {key::kReturn, ctrl, 513},    {key::kReturn, shift, 13},
-      {key::kTab, shift, 65295},     {key::kTab, none, 0},         {key::kEscape, none, 0},
-      {key::kF1, none, 550},         {key::kF10, none, 559},       {key::kF1 + 15, none, 565},
-      {key::kF1, ctrl, 1550},        {key::kF1 + 1, shift, 1651},  {key::kF1 + 1, ctrl_shift, 1551},
-      {key::kMultiply, shift, 1159}, {key::kMultiply, none, 0},    {key::kNumpad0 + 5, alt, 0},
-      {key::kInsert, ctrl, 0},       {key::kDelete, ctrl, 0},      {key::kInsert, shift, 0},
-      {key::kDelete, shift, 0},      {key::kA, none, 0},           {key::kA, ctrl, 0},
-      {key::kSpace, none, 0},
+      // Only Shift+Ins and Shift+Del depend on the setting.
+      {key::kInsert, shift, 0, 537},
+      {key::kDelete, shift, 0, 538},
+      {key::kInsert, shift_alt, 0, 537},
+      // Ctrl+Ins and Ctrl+Del are never the program's, Shift or not.
+      {key::kInsert, ctrl, 0, 0},
+      {key::kDelete, ctrl, 0, 0},
+      {key::kInsert, ctrl_shift, 0, 0},
+      {key::kDelete, ctrl_shift, 0, 0},
+      {key::kInsert, none, 537, 537},
+      {key::kDelete, none, 538, 538},
+      {key::kInsert, alt, 537, 537},
+      // The rest is the same either way.
+      {key::kHome, none, 528, 528},
+      {key::kUp, none, 529, 529},
+      {key::kPageUp, none, 530, 530},
+      {key::kLeft, none, 531, 531},
+      {key::kRight, none, 533, 533},
+      {key::kEnd, none, 534, 534},
+      {key::kDown, none, 535, 535},
+      {key::kPageDown, none, 536, 536},
+      {key::kHome, ctrl, 539, 539},
+      {key::kPageDown, ctrl, 547, 547},
+      {key::kHome, shift, 528, 528},
+      {key::kLeft, ctrl_shift, 542, 542},
+      {key::kReturn, none, 13, 13},
+      {key::kReturn, ctrl, 513, 513},
+      {key::kReturn, shift, 13, 13},
+      {key::kTab, shift, 65295, 65295},
+      {key::kTab, none, 0, 0},
+      {key::kEscape, none, 0, 0},
+      {key::kF1, none, 550, 550},
+      {key::kF10, none, 559, 559},
+      {key::kF1 + 15, none, 565, 565},
+      {key::kF1, ctrl, 1550, 1550},
+      {key::kF1 + 1, shift, 1651, 1651},
+      {key::kF1 + 1, ctrl_shift, 1551, 1551},
+      {key::kMultiply, shift, 1159, 1159},
+      {key::kMultiply, none, 0, 0},
+      {key::kNumpad0 + 5, alt, 0, 0},
+      {key::kA, none, 0, 0},
+      {key::kA, ctrl, 0, 0},
+      {key::kSpace, none, 0, 0},
   };
   for (const Case& c : cases) {
-    TranslatedKey t = TranslateKey(c.vk, c.mods, false, false);
-    EXPECT_EQ(t.code, c.want) << "vk " << c.vk << " shift " << c.mods.shift << " ctrl "
-                              << c.mods.ctrl;
-    EXPECT_EQ(t.signal, KeySignal::kNone);
+    for (const bool pass : {false, true}) {
+      const TranslatedKey t = TranslateKey(c.vk, c.mods, false, pass);
+      EXPECT_EQ(t.code, pass ? c.with : c.without)
+          << "vk " << c.vk << " shift " << c.mods.shift << " ctrl " << c.mods.ctrl << " alt "
+          << c.mods.alt << " passing " << pass;
+      EXPECT_EQ(t.signal, KeySignal::kNone);
+    }
   }
-  EXPECT_EQ(TranslateKey(key::kInsert, shift, false, true).code, 537);
-  EXPECT_EQ(TranslateKey(key::kDelete, shift, false, true).code, 538);
 }
 
 TEST(KeyCodes, HelpMode) {
