@@ -1,6 +1,7 @@
 // A console screen rendered offscreen by the Qt host and compared pixel for
 // pixel with the reference picture in testdata/. Setting
 // KR_UPDATE_SCREENSHOTS writes the reference again from this run.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -205,6 +206,53 @@ TEST_F(ConsoleScreenshotTest, LateOutputDrawsWhatARepaintDrawsAndObjectsAfterItL
   EXPECT_GT(yellow_near(), 0) << "the box's left side crosses the text";
   ws_->Present();
   EXPECT_GT(yellow_near(), 0) << "composing the desktop leaves the box on top";
+}
+
+// Centred text lies over what the row showed: its glyphs in the selected
+// colours, the old background between them.
+TEST_F(ConsoleScreenshotTest, CentredTextIsDrawnOverTheBackgroundWithoutFillingIt) {
+  ASSERT_TRUE(screen_->RegisterConsoleClass("krMainW"));
+  ws::CreateParams p;
+  p.class_name = "krMainW";
+  p.style = ws::ws_style::kPopup | ws::ws_style::kVisible;
+  p.rect = {0, 0, ws_->desktop_size().width, ws_->desktop_size().height};
+  const ws::WindowId w = ws_->CreateWindow(p);
+  ConsoleWindow* c = ConsoleWindow::Create(*screen_, w, {});
+  ASSERT_NE(c, nullptr);
+  ASSERT_TRUE(screen_->SetCurrentOutput(w));
+  Console& con = c->console();
+  con.ClearWindow(0x1F);
+  for (const int font : {0, 10}) {
+    SCOPED_TRACE(font);
+    con.WriteAt(2, 0, std::string(kColumns, ' '), 0x40);  // a red row
+    con.SelectAttribute(0x1E);                            // yellow on blue
+    c->DrawCentredText(2, 0, kColumns - 1, "MMMM", font);
+    auto* canvas = dynamic_cast<qt::QtCanvas*>(ws_->WindowCanvas(w));
+    ASSERT_NE(canvas, nullptr);
+    const QImage& image = canvas->image();
+    const int top = 4 + 2 * metrics_.line_height;
+    int yellow = 0, red = 0, blue = 0, first = image.width(), last = -1;
+    for (int y = top; y < top + metrics_.line_height; ++y) {
+      for (int x = 4; x < 4 + kColumns * metrics_.char_width; ++x) {
+        const QRgb px = image.pixel(x, y) & 0xFFFFFF;
+        if (px == 0xFFFF00) {
+          ++yellow;
+          first = std::min(first, x);
+          last = std::max(last, x);
+        } else if (px == 0x800000) {
+          ++red;
+        } else if (px == 0x000080) {
+          ++blue;
+        }
+      }
+    }
+    EXPECT_GT(yellow, 20) << "the glyphs";
+    EXPECT_GT(red, yellow) << "the background between and around them stays";
+    EXPECT_EQ(blue, 0) << "nothing is filled in the selected background";
+    // Centred on the row: as much room on each side, to a few pixels.
+    const int centre = 4 + kColumns * metrics_.char_width / 2;
+    EXPECT_LE(std::abs((first + last) / 2 - centre), 4) << first << ".." << last;
+  }
 }
 
 }  // namespace

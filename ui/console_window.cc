@@ -312,6 +312,26 @@ void ConsoleWindow::DrawVisibleText(int row, int column, std::string_view text,
   DrawRunNow(row, column + h, text, attribute);
 }
 
+void ConsoleWindow::DrawCentredText(int row, int left, int right, std::string_view text,
+                                    int font_number) {
+  if (font_number < 1 || font_number >= kFontCount) font_number = 0;
+  ws::Surface& s = surface();
+  s.SelectFont(screen_.fonts().FontFor(font_number, screen_.terminal_font()));
+  int from = 0;
+  int to = screen_.ws().ClientRect(window_).width();
+  if (right > 0 && right >= left) {
+    const ws::Rect cells = CellRect(row, left, right + 1);
+    from = cells.left;
+    to = cells.right;
+  }
+  const int width = s.TextExtent(text).width;
+  Select(s, console_->selected_attribute());
+  s.SetBackgroundMode(ws::BackgroundMode::kTransparent);
+  s.DrawText({from + (to - from - width) / 2, CellRect(row, 0, 0).top}, text);
+  s.SetBackgroundMode(ws::BackgroundMode::kOpaque);
+  s.SelectFont(font_);
+}
+
 int ConsoleWindow::AddObject(ScreenObject object, bool draw) {
   const int id = objects_.Add(screen_.object_ids(), std::move(object));
   if (draw) {

@@ -250,6 +250,13 @@ class ConsoleWindow final : public ConsoleView {
   void FrameCells(int row, int column, int count, bool white);
   // Draws text in visible cell coordinates without storing it.
   void DrawVisibleText(int row, int column, std::string_view text, std::uint8_t attribute);
+  // Draws text at the top of a row, centred between the left edge of
+  // column `left` and the right edge of column `right` (store columns), or
+  // across the whole client area when right is 0 or below left; in font
+  // `font_number` of the font table (numbers outside 1-15: font 0), in the
+  // selected attribute's colours, over the background without filling it.
+  // Nothing is stored: it stays until that part of the window is painted.
+  void DrawCentredText(int row, int left, int right, std::string_view text, int font_number);
 
   // ---- Objects --------------------------------------------------------------------
   // Adds an object and, with draw, draws it at once (then the standard

@@ -183,6 +183,7 @@ TEST_F(ConsoleWindowTest, OutputWaitsUntilTheWindowIsDrawnReadOrComposed) {
       {"inverting cells", [](ConsoleWindow* c) { c->InvertCells(0, 0, 2); }},
       {"an object", [](ConsoleWindow* c) { c->AddObject(ScreenObject{}); }},
       {"text not stored", [](ConsoleWindow* c) { c->DrawVisibleText(2, 0, "v", 0x07); }},
+      {"centred text", [](ConsoleWindow* c) { c->DrawCentredText(2, 0, 7, "v", 0); }},
   };
   for (const Case& k : cases) {
     ConsoleWindow* c = Console(8, 3);
@@ -640,6 +641,44 @@ TEST_F(ConsoleWindowTest, PixelOutputBecomesAnObjectAndLeavesTheCursor) {
   ASSERT_EQ(c->objects().objects().size(), 2u);
   EXPECT_EQ(c->objects().objects()[1].extra, 2);
   EXPECT_EQ(Row(c, 0, 4), "cell");
+}
+
+TEST_F(ConsoleWindowTest, CentredTextIsDrawnBetweenTwoColumnsOrAcrossTheWindow) {
+  // 40 columns: the client area is 324 pixels wide, column c starts at
+  // 4 + 8c, row r at 4 + 19r. Font 0 is 8 pixels a character; the created
+  // fonts are half their height wide (font 10: 18 points, 24 pixels high).
+  struct Case {
+    const char* what;
+    int row, left, right, font;
+    const char* text;
+    const char* drawn;
+  } cases[] = {
+      {"columns 0-9", 2, 0, 9, 0, "abc", "Text 32,42 'abc'"},
+      {"columns 10-19 in font 10", 0, 10, 19, 10, "ab", "Text 112,4 'ab'"},
+      {"right column 0: the whole window", 1, 5, 0, 0, "abcd", "Text 146,23 'abcd'"},
+      {"right column below the left", 1, 5, 3, 0, "abcd", "Text 146,23 'abcd'"},
+      {"an odd space left over rounds down", 3, 0, 0, 0, "abc", "Text 150,61 'abc'"},
+      {"wider than its columns", 4, 2, 2, 0, "abcd", "Text 8,80 'abcd'"},
+      {"font 16 is font 0", 2, 0, 9, 16, "abc", "Text 32,42 'abc'"},
+      {"font -1 is font 0", 2, 0, 9, -1, "abc", "Text 32,42 'abc'"},
+      {"font 15: 24 points, 16 pixels wide", 2, 0, 9, 15, "a", "Text 36,42 'a'"},
+  };
+  ConsoleWindow* c = Console(40, 10);
+  const ws::Font console_font = c->font();
+  c->console().SelectAttribute(0x1E);
+  for (const Case& k : cases) {
+    Take(c);
+    c->DrawCentredText(k.row, k.left, k.right, k.text, k.font);
+    EXPECT_EQ(Take(c), std::vector<std::string>{k.drawn}) << k.what << ": no fill, one text";
+    ws::RecordingSurface& s = Log(c);
+    EXPECT_EQ(s.text_color(), screen_.Foreground(0x1E)) << k.what;
+    EXPECT_EQ(s.font(), console_font) << k.what << ": the console's font again";
+    EXPECT_EQ(s.background_mode(), ws::BackgroundMode::kOpaque) << k.what;
+  }
+  // Nothing is stored: a repaint draws only the cells.
+  Repaint(c);
+  for (const std::string& line : Log(c).log()) EXPECT_EQ(line.find("'abc'"), std::string::npos);
+  EXPECT_TRUE(c->objects().empty());
 }
 
 TEST_F(ConsoleWindowTest, WithoutACellStoreTextIsLostOnRepaintButObjectsStay) {
