@@ -57,8 +57,14 @@ class QuietFrontend : public interp::Frontend {
     return interp::Button::kAbort;
   }
   void ErrorBox(std::string_view, std::string_view) override {}
+  // Centred text, as "text@row,left,right,font".
+  void DrawCentredText(std::string_view text, int row, int left, int right, int font) override {
+    drawn.push_back(std::string(text) + "@" + std::to_string(row) + "," + std::to_string(left) +
+                    "," + std::to_string(right) + "," + std::to_string(font));
+  }
 
   std::string console;
+  std::vector<std::string> drawn;
   int beeps = 0;
   int waits = 0;
 };

@@ -305,12 +305,22 @@ void Rtjust(Machine& m, const Args&) {
 
 // CENTER(text, width): the text at offset (width - length) / 2 of width
 // blanks, cut to width when longer; widths outside 1-2045 give "". Three or
-// four arguments raise 104. The five-argument form draws on the console
-// window, which this library cannot reach: it raises 120.
+// four arguments raise 104.
+// CENTER(text, row, left column, right column, font) draws the text on the
+// output window (see Frontend::DrawCentredText) and gives "".
 void Center(Machine& m, const Args& args) {
+  if (args.count == 5) {
+    const int font = interp::TakeInteger(m);
+    const int right = interp::TakeInteger(m);
+    const int left = interp::TakeInteger(m);
+    const int row = interp::TakeInteger(m);
+    const std::string text(TakeArg(m));
+    m.frontend.DrawCentredText(text, row, left, right, font);
+    return Give(m, "");
+  }
   if (args.count != 2) {
     interp::DropArguments(m, args);
-    Raise(args.count == 5 ? err::kNotAvailable : err::kNotALogicalOperand);
+    Raise(err::kNotALogicalOperand);
   }
   int width = interp::TakeInteger(m);
   std::string_view text = TakeArg(m);

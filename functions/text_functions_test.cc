@@ -217,10 +217,33 @@ TEST_F(TextFunctionsTest, RepetitionPaddingAndCentring) {
   const ErrorCase errors[] = {
       {kCenter, {Text("ab"), Int(1), Int(2)}, 104},
       {kCenter, {Text("ab"), Int(1), Int(2), Int(3)}, 104},
-      {kCenter, {Text("ab"), Int(1), Int(2), Int(3), Int(4)}, 120},  // drawing: not here
       {kReplicate, {Text("ab"), Log(true)}, 3},
   };
   ExpectErrors(errors);
+}
+
+TEST_F(TextFunctionsTest, CenterWithFiveArgumentsDrawsOnTheOutputWindowAndGivesEmptyText) {
+  struct Case {
+    std::vector<Value> args;
+    const char* drawn;
+  } cases[] = {
+      {{Text("Title"), Int(2), Int(0), Int(79), Int(10)}, "Title@2,0,79,10"},
+      {{Text("x"), Num(3.7), Num(1.2), Int(0), Int(99)}, "x@3,1,0,99"},  // the frontend maps font 99
+      {{Text(""), Int(0), Int(5), Int(2), Int(0)}, "@0,5,2,0"},
+  };
+  for (const Case& c : cases) {
+    frontend_.drawn.clear();
+    EXPECT_EQ(TextOf(kCenter, c.args), "");
+    EXPECT_EQ(frontend_.drawn, std::vector<std::string>{c.drawn});
+  }
+  // Three or four arguments draw nothing.
+  frontend_.drawn.clear();
+  const ErrorCase errors[] = {
+      {kCenter, {Text("ab"), Int(1), Int(2)}, 104},
+      {kCenter, {Text("ab"), Int(1), Int(2), Int(3)}, 104},
+  };
+  ExpectErrors(errors);
+  EXPECT_TRUE(frontend_.drawn.empty());
 }
 
 TEST_F(TextFunctionsTest, LengthAndSearching) {

@@ -54,6 +54,15 @@ class Frontend {
   virtual Button ConfirmBox(std::string_view /*text*/, std::string_view /*caption*/) {
     return Button::kOk;
   }
+  // CENTER's drawing: text at the top of a row of the output window,
+  // centred between the left edge of column `left` and the right edge of
+  // column `right`, or across the whole window when right is 0 or below
+  // left; in font `font` of the font table (outside 1-15: font 0), in the
+  // current colours, over the background without filling it. A frontend
+  // with a printer draws on the printer page instead while printer output
+  // is on and a printer is open. Without a window: nothing.
+  virtual void DrawCentredText(std::string_view /*text*/, int /*row*/, int /*left*/,
+                               int /*right*/, int /*font*/) {}
   // A long operation (PACK and the like) has done `done` of `total` steps;
   // `text` says what it is doing. Called every few steps; the window system
   // shows it and takes its messages meanwhile. Headless: nothing.

@@ -135,6 +135,13 @@ bool DesktopFrontend::TrackRect(std::array<int, 4>& cells, bool line) {
   return true;
 }
 
+void DesktopFrontend::DrawCentredText(std::string_view text, int row, int left, int right,
+                                      int font) {
+  // The printer page takes the text instead once a printer can be open and
+  // printer output is on; until then it is always the output window's.
+  if (ui::ConsoleWindow* c = screen_.current()) c->DrawCentredText(row, left, right, text, font);
+}
+
 void DesktopFrontend::EndIfInputGone() {
   if (input_gone_ && input_gone_()) InputEnded();
 }

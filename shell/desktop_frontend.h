@@ -66,6 +66,7 @@ class DesktopFrontend : public interp::Frontend, private ui::EventClient {
   // progress dialog, which closes by itself when done reaches total, and
   // pumps the window system's messages.
   void Progress(std::string_view text, long done, long total) override;
+  void DrawCentredText(std::string_view text, int row, int left, int right, int font) override;
 
   int Inkey(std::int64_t wait_ms) override;
   int LastKey() override { return reader_.state().last_key; }
