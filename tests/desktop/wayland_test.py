@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""tamrel on Wayland: a headless weston on a socket of its own (in a private
+runtime directory) serves the desktop, and `tamrel --platform wayland` runs
+the overlay of wayland/ with its input script to its end: status 0, the
+console's lines as in wayland/expected.screen. Skipped (status 77) when weston or Qt's Wayland platform plugin is not
+installed.
+
+Usage: wayland_test.py TAMREL KVOASM WORK_DIR"""
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland")
+SKIP = 77
+SOCKET = "kr-wayland-test"
+
+
+def wayland_plugin_installed():
+    dirs = [d for d in os.environ.get("QT_PLUGIN_PATH", "").split(os.pathsep) if d]
+    dirs += glob.glob("/usr/lib/*/qt6/plugins") + glob.glob("/usr/lib/qt6/plugins")
+    return any(glob.glob(os.path.join(d, "platforms", "libqwayland*.so")) for d in dirs)
+
+
+def tidy(text):
+    return [" ".join(l.split()) for l in text.splitlines() if l.strip()]
+
+
+def main():
+    tamrel, kvoasm, work = (os.path.abspath(a) for a in sys.argv[1:4])
+    weston = shutil.which("weston")
+    if weston is None or not wayland_plugin_installed():
+        print("skipped: weston or the Qt Wayland plugin is not installed")
+        return SKIP
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    subprocess.run([kvoasm, os.path.join(HERE, "main.kvoasm"), "-o",
+                    os.path.join(work, "MAIN.KVO")], check=True)
+    # The compositor's socket and the run's instance lock live in a runtime
+    # directory of this test's own; short, as socket paths must be.
+    runtime = tempfile.mkdtemp(prefix="kr-wl-")
+    os.chmod(runtime, 0o700)
+    env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
+    env.pop("DISPLAY", None)
+    env.pop("QT_QPA_PLATFORM", None)
+    compositor = subprocess.Popen(
+        [weston, "--backend=headless-backend.so", "--socket=" + SOCKET, "--width=1024",
+         "--height=768", "--idle-time=0"],
+        env=env, stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "weston.log"), "w"))
+    failures = []
+    try:
+        socket = os.path.join(runtime, SOCKET)
+        deadline = time.monotonic() + 20
+        while not os.path.exists(socket) and compositor.poll() is None and \
+                time.monotonic() < deadline:
+            time.sleep(0.05)
+        if not os.path.exists(socket):
+            print("FAIL: weston did not open its socket (see %s)" %
+                  os.path.join(work, "weston.log"))
+            return 1
+        env["WAYLAND_DISPLAY"] = SOCKET
+        screen = os.path.join(work, "screen.txt")
+        try:
+            r = subprocess.run([tamrel, "--platform", "wayland", "--script",
+                                os.path.join(HERE, "input.script"), "--screen", screen,
+                                "MAIN.KVO"],
+                               cwd=work, env=env, capture_output=True, text=True, timeout=120)
+        except subprocess.TimeoutExpired:
+            print("FAIL: the run on Wayland did not end")
+            return 1
+        if r.returncode != 0:
+            failures.append("exit status %d: %s" % (r.returncode, r.stderr))
+        got = tidy(open(screen).read()) if os.path.exists(screen) else []
+        want = tidy(open(os.path.join(HERE, "expected.screen")).read())
+        if got != want:
+            failures.append("screen:\n  got  %r\n  want %r" % (got, want))
+    finally:
+        compositor.terminate()
+        try:
+            compositor.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            compositor.kill()
+            compositor.wait()
+        shutil.rmtree(runtime, ignore_errors=True)
+    for f in failures:
+        print("FAIL:", f)
+    if not failures:
+        print("ok wayland")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
