@@ -228,7 +228,8 @@ TEST_F(TextFunctionsTest, CenterWithFiveArgumentsDrawsOnTheOutputWindowAndGivesE
     const char* drawn;
   } cases[] = {
       {{Text("Title"), Int(2), Int(0), Int(79), Int(10)}, "Title@2,0,79,10"},
-      {{Text("x"), Num(3.7), Num(1.2), Int(0), Int(99)}, "x@3,1,0,99"},  // the frontend maps font 99
+      // Numbers are cut to integers; the frontend maps font 99.
+      {{Text("x"), Num(3.7), Num(1.2), Int(0), Int(99)}, "x@3,1,0,99"},
       {{Text(""), Int(0), Int(5), Int(2), Int(0)}, "@0,5,2,0"},
   };
   for (const Case& c : cases) {

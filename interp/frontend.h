@@ -61,8 +61,8 @@ class Frontend {
   // current colours, over the background without filling it. A frontend
   // with a printer draws on the printer page instead while printer output
   // is on and a printer is open. Without a window: nothing.
-  virtual void DrawCentredText(std::string_view /*text*/, int /*row*/, int /*left*/,
-                               int /*right*/, int /*font*/) {}
+  virtual void DrawCentredText(std::string_view /*text*/, int /*row*/, int /*left*/, int /*right*/,
+                               int /*font*/) {}
   // A long operation (PACK and the like) has done `done` of `total` steps;
   // `text` says what it is doing. Called every few steps; the window system
   // shows it and takes its messages meanwhile. Headless: nothing.
