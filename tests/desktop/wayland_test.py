@@ -46,9 +46,14 @@ def main():
     env = dict(os.environ, XDG_RUNTIME_DIR=runtime)
     env.pop("DISPLAY", None)
     env.pop("QT_QPA_PLATFORM", None)
+    # The kiosk shell and no input method: weston starts no clients of its
+    # own, so nothing outlives it.
+    config = os.path.join(work, "weston.ini")
+    with open(config, "w") as f:
+        f.write("[core]\nshell=kiosk-shell.so\n\n[input-method]\npath=\n")
     compositor = subprocess.Popen(
-        [weston, "--backend=headless-backend.so", "--socket=" + SOCKET, "--width=1024",
-         "--height=768", "--idle-time=0"],
+        [weston, "--config=" + config, "--backend=headless-backend.so", "--socket=" + SOCKET,
+         "--width=1024", "--height=768", "--idle-time=0"],
         env=env, stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "weston.log"), "w"))
     failures = []
     try:
@@ -62,6 +67,11 @@ def main():
                   os.path.join(work, "weston.log"))
             return 1
         env["WAYLAND_DISPLAY"] = SOCKET
+        # A sanitizer build reports what the Wayland libraries keep until
+        # exit; those stacks are passed over (whole stacks, to see them).
+        env["LSAN_OPTIONS"] = ":".join(filter(None, [
+            os.environ.get("LSAN_OPTIONS"), "fast_unwind_on_malloc=0",
+            "suppressions=" + os.path.join(os.path.dirname(HERE), "wayland.lsan.supp")]))
         screen = os.path.join(work, "screen.txt")
         try:
             r = subprocess.run([tamrel, "--platform", "wayland", "--script",
