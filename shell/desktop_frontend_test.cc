@@ -111,6 +111,19 @@ TEST_F(DesktopFrontendTest, OutputGoesToTheMainConsole) {
   EXPECT_THROW(fe_.WaitKey(), interp::ProgramEnd);
 }
 
+TEST_F(DesktopFrontendTest, ALookForAKeyTakesInTheInputTypedSinceTheLastWait) {
+  // The key is due at the clock's now: no wait is needed for it, only a look
+  // at the host (between the records of a listing, INKEY()).
+  host_.script().Key(0, ws::KeyEvent{ws::key::kF1 + 1, true, false, "", {}});
+  EXPECT_EQ(fe_.PollKey(), 551);
+  host_.script().Key(0, ws::KeyEvent{ws::key::kF1 + 2, true, false, "", {}});
+  EXPECT_EQ(fe_.NextKey(), 552) << "left pending";
+  EXPECT_EQ(fe_.Inkey(0), 552);
+  host_.script().Key(0, ws::KeyEvent{'Q', true, false, "q", {}});
+  EXPECT_EQ(fe_.Inkey(0), 'q');
+  EXPECT_EQ(host_.clock().NowMs(), 0);
+}
+
 // ---- Scripted input ----
 
 // The frontend of a scripted run: the script's steps are the only input, on

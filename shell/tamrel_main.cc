@@ -49,29 +49,29 @@ constexpr const char* kUsage =
     "Without OVERLAY (and not linked) a file chooser asks for one.\n"
     "\n"
     "  --headless      run without a display: the same windows on Qt's offscreen\n"
-    "                  platform, a 1024x768 desktop, input only from --script\n"
-    "                  (none: every wait for input ends the run), a clock that\n"
-    "                  moves only when the script waits, every message box also\n"
-    "                  reported on standard error; headless runs may run side by\n"
-    "                  side, other runs once per executable\n"
+    "                  platform, a 648x480 desktop (80 by 25 cells), input only\n"
+    "                  from --script (none: every wait for input ends the run),\n"
+    "                  a clock that moves only when the script waits, every\n"
+    "                  message box also reported on standard error; headless runs\n"
+    "                  may run side by side, other runs once per executable\n"
     "  --platform NAME the Qt platform of the window (xcb, wayland, offscreen,\n"
     "                  vnc, vnc:size=800x600); by default the desktop's own\n"
     "  --script FILE   input events, one a line: 'type TEXT', 'key NAME',\n"
     "                  'poll NAME', 'answer BUTTON', 'select TEXT', 'click ROW COL',\n"
     "                  'dclick ROW COL', 'click-pixel TITLE X Y', 'menu ITEM',\n"
     "                  'move TITLE X Y', 'size TITLE W H', 'close', 'wait MS'\n"
-    "                  (see shell/desktop_script.h)\n"
+    "                  (the README tells each)\n"
     "  --screen FILE   when the run ends, write the main console's text to FILE\n"
     "  --screenshot FILE  when the run ends, write the desktop as PNG\n"
-    "  --hold          (on a display) keep the window after the end until a key or Close\n"
+    "  --hold          keep the window after the end until a key or Close\n"
     "  --echo          also write all console output to standard output (UTF-8)\n"
     "  --help          show this help\n"
     "  --version       show the version\n"
     "\n"
-    "Exit status: 0 normal end, 1 ended by a run-time error, 2 the input script ran\n"
-    "out while the program waited for input, 255 system error or unloadable overlay.\n"
-    "On a display every end gives 0 but a system error or an unloadable overlay (255)\n"
-    "and a display that went away while the program waited (2).\n";
+    "Exit status (headless): 0 normal end, 1 ended by a run-time error, 2 the input\n"
+    "script ran out while the program waited for input, 255 system error or\n"
+    "unloadable overlay. On a display every end gives 0 but a system error or an\n"
+    "unloadable overlay (255) and input that can no longer come (2).\n";
 
 struct Options {
   std::string overlay;
@@ -133,8 +133,8 @@ int ParseOptions(int argc, char** argv, Options* o, bool linked) {
     std::fprintf(stderr, "tamrel: no overlay given\n%s", kUsage);
     return kExitSystem;
   }
-  if (o->headless && (!o->platform.empty() || o->hold)) {
-    std::fprintf(stderr, "tamrel: --platform and --hold need a display (no --headless)\n");
+  if (o->headless && !o->platform.empty()) {
+    std::fprintf(stderr, "tamrel: --headless runs on its own platform (no --platform)\n");
     return kExitSystem;
   }
   return -1;
@@ -256,10 +256,10 @@ int RunOnWindowSystem(const Options& opt, platform::FileSystem& fs, db::FileTabl
     scripted_host.emplace(host, *scripted);
     input_host = &*scripted_host;
   }
-  ws::WindowSystem wsys(
-      *input_host, clock,
-      ws::WindowSystemOptions{.desktop = opt.headless ? kHeadlessDesktop : DesktopSize(opt.platform),
-                              .queue_capacity = 24});
+  ws::WindowSystem wsys(*input_host, clock,
+                        ws::WindowSystemOptions{
+                            .desktop = opt.headless ? kHeadlessDesktop : DesktopSize(opt.platform),
+                            .queue_capacity = 24});
   ws::CallbackClipboard clipboard([&host] { return host.ClipboardText(); },
                                   [&host](std::string_view t) { host.SetClipboardText(t); });
   ws::RegisterControlClasses(wsys, &clipboard);
@@ -442,8 +442,7 @@ int TamrelMain(int argc, char** argv) {
     }
     Result<std::deque<DesktopScript::Step>> steps = DesktopScript::Parse(text);
     if (!steps.ok()) {
-      std::fprintf(stderr, "tamrel: %s:%s\n", opt.script.c_str(),
-                   steps.status().context().c_str());
+      std::fprintf(stderr, "tamrel: %s:%s\n", opt.script.c_str(), steps.status().context().c_str());
       return kExitSystem;
     }
     script_steps = std::move(steps.value());

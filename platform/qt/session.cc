@@ -1,13 +1,13 @@
 // Start-up of Qt: the platform plugin, the message handler and the fonts.
 #include "platform/qt/session.h"
 
-#include <dlfcn.h>
+#include <cstdio>
+#include <cstdlib>
 
 #include <QtCore/QFile>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
-#include <cstdio>
-#include <cstdlib>
+#include <dlfcn.h>
 
 #include "base/error_code.h"
 
@@ -58,8 +58,8 @@ bool PinFontconfig(const std::string& dir) {
 
 const std::vector<std::string>& FontFiles() {
   static const std::vector<std::string> files = {
-      "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSans.ttf",
-      "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf",        "DejaVuSerif-Bold.ttf",
+      "DejaVuSansMono.ttf",  "DejaVuSansMono-Bold.ttf", "DejaVuSans.ttf",
+      "DejaVuSans-Bold.ttf", "DejaVuSerif.ttf",         "DejaVuSerif-Bold.ttf",
   };
   return files;
 }
@@ -92,7 +92,13 @@ Result<std::unique_ptr<Session>> Session::Start(const SessionOptions& options) {
   // loads a font; the defaults are the same on every machine.
   unsetenv("FREETYPE_PROPERTIES");
   const bool pinned = PinFontconfig(options.font_dir);
+  // Without a display nothing needs GLib's event loop; Qt's own starts
+  // faster (headless runs start once per test). Only the start reads the
+  // variable, and programs run later do not inherit it.
+  const bool set_no_glib = options.headless && std::getenv("QT_NO_GLIB") == nullptr;
+  if (set_no_glib) setenv("QT_NO_GLIB", "1", 1);
   s->app_ = std::make_unique<QGuiApplication>(s->argc_, s->argv_.data());
+  if (set_no_glib) unsetenv("QT_NO_GLIB");
   if (!pinned) {
     for (const std::string& file : FontFiles()) {
       const QString path = QString::fromStdString(options.font_dir + "/" + file);
@@ -112,4 +118,3 @@ Session::~Session() {
 }
 
 }  // namespace kr::qt
-

@@ -123,6 +123,27 @@ def main():
                                 if rows[y][x] != ref[y][x])
                 check(differing == 0, "%d pixels differ from the reference (this run: %s)" %
                       (differing, shot))
+
+    # Headless, the same windows on a desktop of 648 by 480 pixels: the
+    # screenshot has that size and the same caption and text colours, and
+    # the console the same text, without the end message of a desktop run.
+    hshot = os.path.join(work, "headless.png")
+    hscreen = os.path.join(work, "headless.txt")
+    r = subprocess.run([tamrel, "--headless", "--screenshot", hshot, "--screen", hscreen,
+                        "COLOURS.KVO"], cwd=work, capture_output=True, text=True, timeout=120)
+    check(r.returncode == 0, "headless exit status %d: %s" % (r.returncode, r.stderr))
+    hlines = [l.rstrip() for l in open(hscreen).read().splitlines()] if os.path.exists(hscreen) else []
+    check(hlines[:2] == ["white on blue", "yellow on red"], "headless console text %r" % hlines[:3])
+    check("Normal Exit" not in hlines, "a headless run leaves no end message: %r" % hlines)
+    if not os.path.exists(hshot):
+        failures.append("no headless screenshot written")
+    else:
+        width, height, rows = read_png(hshot)
+        check((width, height) == (648, 480), "headless screenshot size %dx%d" % (width, height))
+        check(rows[5][width // 4] == (0, 0, 128), "headless caption pixel %r" % (rows[5][width // 4],))
+        yellow = sum(row.count((255, 255, 0)) for row in rows[24:])
+        check(yellow >= 30, "headless yellow: %d pixels" % yellow)
+
     for f in failures:
         print("FAIL:", f)
     return 1 if failures else 0
