@@ -338,6 +338,7 @@ bool DesktopScript::WaitEvents(ws::InputSink& sink, std::int64_t deadline_ms) {
   }
   const ws::WindowId active = wsys_ != nullptr ? wsys_->ActiveWindow() : 0;
   if (active != 0 && ws::IsMessageBox(*wsys_, active)) return AnswerBox(active, sink);
+  defaulted_box_ = 0;
   const bool dialog_up = active != 0 && ws::IsDialog(*wsys_, active);
   for (std::size_t i = 0; i < steps_.size();) {
     const Step& s = steps_[i];
