@@ -11,22 +11,28 @@
 //   poll NAME       one key (named as for key), pressed when the program next
 //                   looks for a key without waiting (between the records of a
 //                   listing, INKEY()); waits never take it
-//   answer BUTTON   a click on the button (OK, Cancel, Abort, Retry, Ignore,
-//                   Yes, No, or a dialog's own button by its title) of the
-//                   box or dialog that is up
+//   answer BUTTON   a click on the button OK, Cancel, Abort, Retry, Ignore,
+//                   Yes or No of the box or dialog that is up (in a dialog
+//                   of its own ids, the push button of that title); a
+//                   message box without it takes its default button
 //   select TEXT     the entry TEXT (without regard to case) of the focused
 //                   list box, clicked as the user would
 //   click ROW COL   a left click on that cell of the current output window
 //   dclick ROW COL  a double click there
 //   click-pixel TITLE X Y  a left click at client pixel X, Y of the window
 //                   whose title is TITLE
-//   menu ITEM       the item ITEM (its text without '&', or its command id)
-//                   of the active window's menu bar or of one of its popups,
-//                   chosen with the mouse through the menu itself
+//   menu ITEM       the item ITEM (its text without '&' and without what a tab
+//                   puts at the right, or its command id) of the active
+//                   window's menu bar or of one of its popups, chosen with
+//                   the mouse through the menu itself (a click on the bar,
+//                   then one on each popup's item at the following waits)
 //   move TITLE X Y  the window TITLE dragged by its caption so that its
 //                   top-left corner lands at desktop pixel X, Y
 //   size TITLE W H  the window TITLE dragged by its bottom-right corner to
-//                   W by H pixels
+//                   W by H pixels (the press now, the drag and the release
+//                   at the next wait, inside the window system's drag loop)
+// A TITLE may hold blanks (the numbers are the last two words) and is
+// compared without regard to case.
 //   close           the host window's close box
 //   wait MS         nothing for MS milliseconds of the clock (timeouts run out)
 //
@@ -36,7 +42,9 @@
 // no wait to take it until a box or dialog is up. A message box that finds no
 // answer left takes its default button (Enter), once. A wait that finds
 // nothing left for it answers that no input can come again, so the run ends
-// as one whose script ran out.
+// as one whose script ran out. Keys named with Ctrl+ or Shift+ keep the
+// modifier held until the next wait or look, so whoever reads the key finds
+// it held.
 #ifndef KR_SHELL_DESKTOP_SCRIPT_H_
 #define KR_SHELL_DESKTOP_SCRIPT_H_
 
