@@ -4,6 +4,7 @@
 #include <climits>
 #include <string>
 
+#include "base/code_page.h"
 #include "platform/ws/message_box.h"
 #include "ui/key_codes.h"
 
@@ -15,6 +16,34 @@ constexpr std::int64_t kEndlessWaitMs = std::int64_t{32000} * 1000;  // INKEY(0)
 
 std::int32_t Clamp32(long v) {
   return static_cast<std::int32_t>(std::clamp<long>(v, INT32_MIN, INT32_MAX));
+}
+
+std::string_view ButtonName(interp::Button b) {
+  switch (b) {
+    case interp::Button::kOk:
+      return "OK";
+    case interp::Button::kCancel:
+      return "Cancel";
+    case interp::Button::kAbort:
+      return "Abort";
+    case interp::Button::kRetry:
+      return "Retry";
+    case interp::Button::kIgnore:
+      return "Ignore";
+    case interp::Button::kYes:
+      return "Yes";
+    case interp::Button::kNo:
+      return "No";
+  }
+  return "?";
+}
+
+// A box's text on one line of the report, in UTF-8.
+std::string OneLine(std::string_view s) {
+  std::string out = Cp1252ToUtf8(s);
+  for (char& c : out)
+    if (c == '\n' || c == '\r') c = ' ';
+  return out;
 }
 
 }  // namespace
@@ -89,12 +118,26 @@ int DesktopFrontend::WaitKey() {
 
 int DesktopFrontend::PollKey() {
   SyncMask();
+  TakePendingInput();
   return reader_.CheckEvent() == ui::event::kKey ? reader_.state().last_key : 0;
 }
 
 int DesktopFrontend::Inkey(std::int64_t wait_ms) {
   SyncMask();
+  if (wait_ms <= 0) {
+    TakePendingInput();
+    return reader_.Inkey(0);
+  }
+  // A script with no key left for a timed wait: the wait finds none at
+  // once (only what is pending already), without the script's polled keys.
+  if (script_ != nullptr && wait_ms < kEndlessWaitMs && !script_->HasInputForWait())
+    return reader_.Inkey(0);
   return reader_.Inkey(std::min(wait_ms, kEndlessWaitMs));
+}
+
+int DesktopFrontend::NextKey() {
+  TakePendingInput();
+  return reader_.PeekKey();
 }
 
 int DesktopFrontend::ReadkeyResult(bool updated) {
@@ -103,6 +146,7 @@ int DesktopFrontend::ReadkeyResult(bool updated) {
 
 int DesktopFrontend::CheckEvent() {
   SyncMask();
+  TakePendingInput();
   return reader_.CheckEvent();
 }
 
@@ -143,22 +187,34 @@ void DesktopFrontend::DrawCentredText(std::string_view text, int row, int left, 
 }
 
 void DesktopFrontend::EndIfInputGone() {
-  if (input_gone_ && input_gone_()) InputEnded();
+  if (script_ != nullptr && script_->ended()) InputEnded();
+}
+
+void DesktopFrontend::Report(std::string_view caption, std::string_view text,
+                             std::string_view detail, std::string_view answer) {
+  if (report_ == nullptr) return;
+  std::fprintf(report_, "tamrel: [%.*s] %s | %s -> %.*s\n", static_cast<int>(caption.size()),
+               caption.data(), OneLine(text).c_str(), OneLine(detail).c_str(),
+               static_cast<int>(answer.size()), answer.data());
+  std::fflush(report_);
 }
 
 interp::Button DesktopFrontend::ErrorChoice(std::string_view text, std::string_view detail) {
   const interp::Button b = ErrorChoiceBox(ws(), main_.window(), text, detail);
+  Report(kErrorCaption, text, detail, ButtonName(b));
   EndIfInputGone();
   return b;
 }
 
 void DesktopFrontend::ErrorBox(std::string_view text, std::string_view detail) {
   ErrorOkBox(ws(), main_.window(), text, detail);
+  Report(kErrorCaption, text, detail, "OK");
   EndIfInputGone();
 }
 
 interp::Button DesktopFrontend::ConfirmBox(std::string_view text, std::string_view caption) {
   const interp::Button b = ConfirmOkCancelBox(ws(), main_.window(), text, caption);
+  Report(caption.empty() ? std::string_view(kConfirmCaption) : caption, text, "", ButtonName(b));
   EndIfInputGone();
   return b;
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "interp/settings.h"
 #include "platform/ws/progress_dialog.h"
 #include "platform/ws/window_system.h"
+#include "shell/desktop_script.h"
 #include "shell/main_window.h"
 #include "ui/console_window.h"
 #include "ui/event_reader.h"
@@ -50,9 +52,14 @@ class DesktopFrontend : public interp::Frontend, private ui::EventClient {
     run_procedure_ = std::move(run);
   }
   ui::EventReader& reader() { return reader_; }
-  // Whether no input can come again (a desktop run's script ran out): a box
-  // that ended without an answer then ends the run as a key wait does.
-  void set_input_gone(std::function<bool()> gone) { input_gone_ = std::move(gone); }
+  // The script a scripted run takes its input from (not owned; null: the
+  // user's input). A box that ended for want of input then ends the run as
+  // a key wait does, and a timed INKEY with no key left in the script ends
+  // at once with none.
+  void set_script(const DesktopScript* script) { script_ = script; }
+  // Every message box is also reported here, one line each with the answer
+  // (headless runs: standard error); null: nowhere.
+  void set_report(std::FILE* report) { report_ = report; }
 
   void WriteConsole(std::string_view text) override;
   void ClearConsole() override;
@@ -70,7 +77,7 @@ class DesktopFrontend : public interp::Frontend, private ui::EventClient {
 
   int Inkey(std::int64_t wait_ms) override;
   int LastKey() override { return reader_.state().last_key; }
-  int NextKey() override { return reader_.PeekKey(); }
+  int NextKey() override;
   std::int32_t Keystrokes() override { return reader_.state().keystrokes; }
   void SetKeystrokes(std::int32_t n) override { reader_.state().keystrokes = n; }
   int ReadkeyResult(bool updated) override;
@@ -94,6 +101,10 @@ class DesktopFrontend : public interp::Frontend, private ui::EventClient {
   ws::WindowSystem& ws() { return screen_.ws(); }
   // The reader's event mask follows the program's setting before each wait.
   void SyncMask();
+  // Before a look for a key without waiting: the host's pending input.
+  void TakePendingInput() { ws().PollInput(); }
+  void Report(std::string_view caption, std::string_view text, std::string_view detail,
+              std::string_view answer);
 
   // ui::EventClient
   ws::WindowId OutputWindow() override { return screen_.current_window(); }
@@ -117,7 +128,8 @@ class DesktopFrontend : public interp::Frontend, private ui::EventClient {
   interp::Settings initial_;
   bool running_ = false;
   std::function<void(std::uint16_t)> run_procedure_;
-  std::function<bool()> input_gone_;
+  const DesktopScript* script_ = nullptr;
+  std::FILE* report_ = nullptr;
 
   // Ends the run when the box just closed for want of input.
   void EndIfInputGone();

@@ -19,13 +19,12 @@
 #include "platform/qt/qt_host.h"
 #include "platform/ws/controls.h"
 #include "platform/ws/file_chooser.h"
+#include "platform/ws/menu.h"
 #include "platform/ws/window_system.h"
 #include "print/output.h"
 #include "shell/configuration.h"
 #include "shell/desktop_frontend.h"
 #include "shell/desktop_script.h"
-#include "shell/headless_frontend.h"
-#include "shell/input_script.h"
 #include "shell/linked_name.h"
 #include "shell/main_window.h"
 #include "shell/main_window_layout.h"
@@ -49,24 +48,30 @@ constexpr const char* kUsage =
     "\n"
     "Without OVERLAY (and not linked) a file chooser asks for one.\n"
     "\n"
-    "  --headless      run without a display, on a console cell store; headless\n"
-    "                  runs may run side by side, other runs once per executable\n"
+    "  --headless      run without a display: the same windows on Qt's offscreen\n"
+    "                  platform, a 648x480 desktop (80 by 25 cells), input only\n"
+    "                  from --script (none: every wait for input ends the run),\n"
+    "                  a clock that moves only when the script waits, every\n"
+    "                  message box also reported on standard error; headless runs\n"
+    "                  may run side by side, other runs once per executable\n"
     "  --platform NAME the Qt platform of the window (xcb, wayland, offscreen,\n"
     "                  vnc, vnc:size=800x600); by default the desktop's own\n"
-    "  --script FILE   input events: 'type TEXT', 'key NAME', 'answer BUTTON',\n"
-    "                  (headless) 'poll NAME', (on a display) 'click ROW COL',\n"
-    "                  'close', 'wait MS'\n"
+    "  --script FILE   input events, one a line: 'type TEXT', 'key NAME',\n"
+    "                  'poll NAME', 'answer BUTTON', 'select TEXT', 'click ROW COL',\n"
+    "                  'dclick ROW COL', 'click-pixel TITLE X Y', 'menu ITEM',\n"
+    "                  'move TITLE X Y', 'size TITLE W H', 'close', 'wait MS'\n"
+    "                  (the README tells each)\n"
     "  --screen FILE   when the run ends, write the main console's text to FILE\n"
-    "  --screenshot FILE  (on a display) when the run ends, write the desktop as PNG\n"
-    "  --hold          (on a display) keep the window after the end until a key or Close\n"
+    "  --screenshot FILE  when the run ends, write the desktop as PNG\n"
+    "  --hold          keep the window after the end until a key or Close\n"
     "  --echo          also write all console output to standard output (UTF-8)\n"
     "  --help          show this help\n"
     "  --version       show the version\n"
     "\n"
-    "Exit status: 0 normal end, 1 ended by a run-time error, 2 the input script ran\n"
-    "out while the program waited for input, 255 system error or unloadable overlay.\n"
-    "On a display every end gives 0 but a system error or an unloadable overlay (255)\n"
-    "and a display that went away while the program waited (2).\n";
+    "Exit status (headless): 0 normal end, 1 ended by a run-time error, 2 the input\n"
+    "script ran out while the program waited for input, 255 system error or\n"
+    "unloadable overlay. On a display every end gives 0 but a system error or an\n"
+    "unloadable overlay (255) and input that can no longer come (2).\n";
 
 struct Options {
   std::string overlay;
@@ -128,8 +133,8 @@ int ParseOptions(int argc, char** argv, Options* o, bool linked) {
     std::fprintf(stderr, "tamrel: no overlay given\n%s", kUsage);
     return kExitSystem;
   }
-  if (o->headless && (!o->platform.empty() || !o->screenshot.empty())) {
-    std::fprintf(stderr, "tamrel: --platform and --screenshot need a display (no --headless)\n");
+  if (o->headless && !o->platform.empty()) {
+    std::fprintf(stderr, "tamrel: --headless runs on its own platform (no --platform)\n");
     return kExitSystem;
   }
   return -1;
@@ -186,6 +191,11 @@ ws::Size DesktopSize(const std::string& platform) {
   return size;
 }
 
+// The desktop of headless runs: the one whose main window shows exactly the
+// 80 by 25 cells of the classic screen with the pinned fonts (a larger one
+// gives it a part of a row and a column more).
+constexpr ws::Size kHeadlessDesktop{648, 480};
+
 // Desktop runs end with 0 unless the overlay could not be loaded or no
 // input can ever come (the display went away).
 int DesktopExitStatus(interp::ProgramEnd::Reason r) {
@@ -210,14 +220,21 @@ void HoldUntilDismissed(ws::WindowSystem& wsys) {
 }
 
 // A run on the window system: the Qt host, the main window, the overlay
-// named, linked or chosen, run through the desktop frontend.
-int RunOnDesktop(const Options& opt, platform::FileSystem& fs, db::FileTable& files,
-                 const Configuration& config, const std::vector<std::string>& complaints,
-                 interp::CommandTable& commands, interp::FunctionTable& functions,
-                 std::optional<std::deque<DesktopScript::Step>> steps) {
-  ws::SteadyTickClock clock;
+// named, linked or chosen, run through the desktop frontend. Headless, the
+// host is Qt's offscreen platform, the clock the script's, the input the
+// script's alone, and every message box is reported on standard error.
+int RunOnWindowSystem(const Options& opt, platform::FileSystem& fs, db::FileTable& files,
+                      const Configuration& config, const std::vector<std::string>& complaints,
+                      interp::CommandTable& commands, interp::FunctionTable& functions,
+                      std::optional<std::deque<DesktopScript::Step>> steps) {
+  ws::SteadyTickClock steady;
+  ScriptClock script_clock;
+  ws::TickClock& clock = opt.headless ? static_cast<ws::TickClock&>(script_clock) : steady;
+  if (opt.headless && !steps) steps.emplace();  // no input at all
   qt::HostOptions ho;
   ho.session.platform = opt.platform;
+  ho.session.headless = opt.headless;
+  ho.show_window = !opt.headless;
   ho.title = MainWindowTitle(opt.overlay);
   Result<std::unique_ptr<qt::QtHost>> started = qt::QtHost::Start(ho, clock);
   if (!started.ok()) {
@@ -231,16 +248,23 @@ int RunOnDesktop(const Options& opt, platform::FileSystem& fs, db::FileTable& fi
   std::optional<ScriptedHost> scripted_host;
   ws::Host* input_host = &host;
   if (steps) {
-    scripted.emplace(std::move(*steps), host.events(), clock);
+    if (opt.headless) {
+      scripted.emplace(std::move(*steps), host.events(), script_clock);
+    } else {
+      scripted.emplace(std::move(*steps), host.events(), steady);
+    }
     scripted_host.emplace(host, *scripted);
     input_host = &*scripted_host;
   }
-  ws::WindowSystem wsys(
-      *input_host, clock,
-      ws::WindowSystemOptions{.desktop = DesktopSize(opt.platform), .queue_capacity = 24});
+  ws::WindowSystem wsys(*input_host, clock,
+                        ws::WindowSystemOptions{
+                            .desktop = opt.headless ? kHeadlessDesktop : DesktopSize(opt.platform),
+                            .queue_capacity = 24});
   ws::CallbackClipboard clipboard([&host] { return host.ClipboardText(); },
                                   [&host](std::string_view t) { host.SetClipboardText(t); });
   ws::RegisterControlClasses(wsys, &clipboard);
+  // The windows' system menus and the menu bars.
+  ws::Menus menus(wsys);
 
   ui::Screen screen(wsys);
   screen.SetDefaultColours();
@@ -251,8 +275,8 @@ int RunOnDesktop(const Options& opt, platform::FileSystem& fs, db::FileTable& fi
       *cell = {c->metrics().char_width, c->metrics().line_height};
       return screen.current_window();
     });
+    scripted->set_menus(&menus);
   }
-
   // The grid from the screen and the stock fixed font.
   const ws::TextMetrics tm = wsys.fonts().Metrics(ws::Font::Stock(ws::StockFont::kSystemFixed));
   LayoutInputs in;
@@ -290,7 +314,8 @@ int RunOnDesktop(const Options& opt, platform::FileSystem& fs, db::FileTable& fi
   ui::Console& console = main_console->console();
 
   DesktopFrontend frontend(screen, main_window);
-  if (scripted) frontend.set_input_gone([&scripted] { return scripted->ended(); });
+  if (scripted) frontend.set_script(&*scripted);
+  if (opt.headless) frontend.set_report(stderr);
   interp::Machine m(files, frontend, commands,
                     memvars::StoreConfig{.slots = config.memvar, .text_bytes = config.memsize});
   machine = &m;
@@ -338,11 +363,13 @@ int RunOnDesktop(const Options& opt, platform::FileSystem& fs, db::FileTable& fi
     }
     frontend.set_running(true);
     m.RunProgram(overlay);
-    message = kNormalExit;
+    // Headless runs leave the console as the program left it.
+    if (!opt.headless) message = kNormalExit;
   } catch (const interp::ProgramEnd& end) {
-    status = DesktopExitStatus(end.reason);
+    status = opt.headless ? ExitStatus(end.reason) : DesktopExitStatus(end.reason);
     message = end.message;
-    if (end.reason == interp::ProgramEnd::kNormal && message.empty()) message = kNormalExit;
+    if (end.reason == interp::ProgramEnd::kNormal && message.empty() && !opt.headless)
+      message = kNormalExit;
     if (end.reason == interp::ProgramEnd::kLoadFailed)
       std::fprintf(stderr, "tamrel: %s\n", message.c_str());
   } catch (const RunError& e) {
@@ -406,31 +433,19 @@ int TamrelMain(int argc, char** argv) {
                    dir.ok() ? why.c_str() : dir.status().ToString().c_str());
   }
 
-  InputScript script;
-  std::optional<std::deque<DesktopScript::Step>> desktop_steps;
+  std::optional<std::deque<DesktopScript::Step>> script_steps;
   if (!opt.script.empty()) {
     std::string text;
     if (!ReadFile(opt.script, &text)) {
       std::fprintf(stderr, "tamrel: cannot read input script %s\n", opt.script.c_str());
       return kExitSystem;
     }
-    if (!opt.headless) {
-      Result<std::deque<DesktopScript::Step>> steps = DesktopScript::Parse(text);
-      if (!steps.ok()) {
-        std::fprintf(stderr, "tamrel: %s:%s\n", opt.script.c_str(),
-                     steps.status().context().c_str());
-        return kExitSystem;
-      }
-      desktop_steps = std::move(steps.value());
-    } else {
-      Result<InputScript> parsed = InputScript::Parse(text);
-      if (!parsed.ok()) {
-        std::fprintf(stderr, "tamrel: %s:%s\n", opt.script.c_str(),
-                     parsed.status().context().c_str());
-        return kExitSystem;
-      }
-      script = std::move(parsed.value());
+    Result<std::deque<DesktopScript::Step>> steps = DesktopScript::Parse(text);
+    if (!steps.ok()) {
+      std::fprintf(stderr, "tamrel: %s:%s\n", opt.script.c_str(), steps.status().context().c_str());
+      return kExitSystem;
     }
+    script_steps = std::move(steps.value());
   }
 
   platform::PosixFileSystem fs;
@@ -462,62 +477,8 @@ int TamrelMain(int argc, char** argv) {
   }
   interp::CommandTable commands = BuildCommandTable();
   interp::FunctionTable functions = BuildFunctionTable();
-  if (!opt.headless)
-    return RunOnDesktop(opt, fs, files, config, complaints, commands, functions,
-                        std::move(desktop_steps));
-
-  interp::Settings initial;
-  ui::ConsoleOptions co;
-  co.attribute = static_cast<std::uint8_t>(initial[interp::kStandardColour]);
-  ui::Console console(co);
-  if (opt.echo) {
-    console.set_tap([](std::string_view text) {
-      std::string out = Cp1252ToUtf8(text);
-      for (char c : out)
-        if (c != '\r') std::fputc(c, stdout);
-      std::fflush(stdout);
-    });
-  }
-
-  HeadlessFrontend frontend(console, std::move(script), stderr);
-  for (const std::string& complaint : complaints)
-    frontend.ConfirmBox(complaint, "!!! Please Confirm !!!");  // the answer changes nothing
-  interp::Machine m(files, frontend, commands,
-                    memvars::StoreConfig{.slots = config.memvar, .text_bytes = config.memsize});
-  m.functions = &functions;
-  m.settings[interp::kDecimals] = config.decimals;
-  frontend.set_settings(&m.settings);
-  print::Output output(console, m.settings);
-  m.host.console = &console;
-  m.host.output = &output;
-  m.err_dat_dirs.push_back(platform::ProgramDirectory());
-
-  int status = kExitSystem;
-  std::string message;
-  try {
-    m.RunProgram(opt.overlay);
-  } catch (const interp::ProgramEnd& end) {
-    status = ExitStatus(end.reason);
-    message = end.message;
-    if (end.reason == interp::ProgramEnd::kLoadFailed)
-      std::fprintf(stderr, "tamrel: %s\n", message.c_str());
-  } catch (const RunError& e) {
-    // An error outside every recovery point is a fault of ours.
-    std::fprintf(stderr, "tamrel: System Error, Exiting (error %d)\n", e.code);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "tamrel: System Error, Exiting (%s)\n", e.what());
-  }
-
-  // The orderly end: tables and files closed, the message at the foot of
-  // the console.
-  interp::CloseTables(m);
-  files.CloseAll();
-  if (!message.empty() && status != kExitSystem) {
-    console.WriteAt(console.visible_rows() - 2, 0, message,
-                    static_cast<std::uint8_t>(m.settings[interp::kStandardColour]));
-  }
-  if (!opt.screen.empty() && !WriteScreenDump(console, opt.screen)) return kExitSystem;
-  return status;
+  return RunOnWindowSystem(opt, fs, files, config, complaints, commands, functions,
+                           std::move(script_steps));
 }
 
 }  // namespace kr::shell

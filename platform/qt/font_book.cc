@@ -122,8 +122,16 @@ void FontBook::Measure(FontFace& face) {
     int count = 1;
     if (c.unicode() != 0 && !face.raw.glyphIndexesForChars(&c, 1, &glyph, &count)) glyph = 0;
     face.glyphs[b] = glyph;
-    const QList<QPointF> adv = face.raw.advancesForGlyphIndexes(QList<quint32>{glyph});
-    face.advances[b] = adv.isEmpty() ? 0 : static_cast<int>(std::lround(adv[0].x()));
+  }
+  // Every cell of a fixed-pitch face is as wide as 'X': only that advance is
+  // measured (each measured glyph is loaded).
+  const QList<quint32> measured =
+      m.fixed_pitch ? QList<quint32>{face.glyphs['X']}
+                    : QList<quint32>(face.glyphs.begin(), face.glyphs.end());
+  const QList<QPointF> adv = face.raw.advancesForGlyphIndexes(measured);
+  for (qsizetype i = 0; i < measured.size(); ++i) {
+    const int b = m.fixed_pitch ? 'X' : static_cast<int>(i);
+    face.advances[b] = i < adv.size() ? static_cast<int>(std::lround(adv[i].x())) : 0;
   }
   if (m.fixed_pitch) {
     const int cell = face.advances['X'];

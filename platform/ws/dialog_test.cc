@@ -331,6 +331,32 @@ TEST_F(MessageBoxTest, ClickingAButtonAnswersIt) {
   }
 }
 
+TEST_F(MessageBoxTest, MessageBoxesAreToldFromOtherDialogs) {
+  bool box = false, other = true;
+  host_.script().At(NextTick(), [&](InputSink& sink) {
+    box = IsMessageBox(ws_, ws_.ActiveWindow());
+    sink.OnKey(KeyEvent{key::kReturn, true, false, "\r", {}});
+  });
+  EXPECT_EQ(MessageBox(ws_, parent_, "Text", "Caption", mb::kOk), kIdOk);
+  EXPECT_TRUE(box);
+  DialogTemplate t;
+  t.caption = "Plain";
+  t.rect = {10, 10, 100, 60};
+  t.items.push_back({"STATIC", "label", 5, {4, 4, 40, 10}, 0});
+  t.items.push_back({"BUTTON", "OK", kIdOk, {4, 20, 40, 14}, bs::kDefPushButton});
+  host_.script().At(NextTick(), [&](InputSink& sink) {
+    other = IsMessageBox(ws_, ws_.ActiveWindow());
+    sink.OnKey(KeyEvent{key::kReturn, true, false, "\r", {}});
+  });
+  DialogBox(ws_, parent_, t, [](WindowSystem& s, WindowId dlg, MessageId m, WParam wp, LParam) {
+    if (m == msg::kCommand && LowWord(static_cast<std::intptr_t>(wp)) == kIdOk) EndDialog(s, dlg, 1);
+    return m == msg::kCommand;
+  });
+  EXPECT_FALSE(other);
+  EXPECT_FALSE(IsMessageBox(ws_, parent_));
+  EXPECT_FALSE(IsMessageBox(ws_, 0));
+}
+
 TEST_F(MessageBoxTest, TheBoxIsCentredSizedToItsTextAndHoldsItsOwner) {
   struct Seen {
     Rect rect;

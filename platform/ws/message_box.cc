@@ -126,6 +126,11 @@ std::vector<std::string> BreakLines(Fonts& fonts, const Font& font, std::string_
 
 }  // namespace
 
+bool IsMessageBox(WindowSystem& ws, WindowId w) {
+  const WindowId text = IsDialog(ws, w) ? GetDlgItem(ws, w, kTextId) : 0;
+  return text != 0 && ws.ClassName(text) == "STATIC";
+}
+
 std::vector<int> MessageBoxButtons(unsigned type) {
   switch (type & mb::kTypeMask) {
     case mb::kOkCancel: return {kIdOk, kIdCancel};

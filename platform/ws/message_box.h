@@ -45,6 +45,9 @@ inline constexpr const char* kMessageBoxIconClass = "MBICON";
 int MessageBox(WindowSystem& ws, WindowId owner, std::string_view text, std::string_view caption,
                unsigned type);
 
+// Whether w is a box that MessageBox shows (and not another dialog).
+bool IsMessageBox(WindowSystem& ws, WindowId w);
+
 // The button ids of a button set, left to right.
 std::vector<int> MessageBoxButtons(unsigned type);
 

@@ -123,6 +123,8 @@ bool WindowSystem::WaitMessage(std::int64_t deadline) {
   }
 }
 
+bool WindowSystem::PollInput() { return host_.events().WaitEvents(*this, clock_.NowMs()); }
+
 bool WindowSystem::Translate(const Message& m) {
   if (m.message != msg::kKeyDown && m.message != msg::kSysKeyDown) return false;
   std::uint32_t chars = m.chars;

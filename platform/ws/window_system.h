@@ -230,6 +230,10 @@ class WindowSystem : private InputSink {
   bool Peek(Message& out, const Filter& filter, unsigned flags);
   // Waits until a message is there or the deadline passes (true: one is there).
   bool WaitMessage(std::int64_t deadline = kNoDeadline);
+  // Takes in the input the host has pending, without waiting: a program
+  // that looks for a key between two steps of its work sees what was typed
+  // meanwhile. False when the host says no input can come again.
+  bool PollInput();
   // For key-down messages, queues the character messages the key makes to
   // be taken next; true when it did.
   bool Translate(const Message& m);

@@ -246,6 +246,22 @@ TEST_F(WindowSystemTest, GetTakesQueuedMessagesInOrderThroughRangeAndWindowFilte
   EXPECT_EQ(rest, (std::vector<MessageId>{msg::kUser, msg::kChar, msg::kPrivateCommand}));
 }
 
+TEST_F(WindowSystemTest, PollingTakesTheHostInputDueNowWithoutWaitingForLaterInput) {
+  WindowId w = Make(ws_style::kVisible, {0, 0, 10, 10});
+  ws_.SetFocus(w);
+  host_.clock().Set(50);
+  host_.script().Key(50, Key(key::kF1, true));
+  host_.script().Key(400, Key(key::kF1 + 1, true));
+  EXPECT_TRUE(ws_.PollInput());
+  Message m;
+  ASSERT_TRUE(ws_.Peek(m, {0, msg::kKeyDown, msg::kKeyDown}, pm::kRemove));
+  EXPECT_EQ(m.wparam, static_cast<WParam>(key::kF1));
+  EXPECT_TRUE(ws_.PollInput());
+  EXPECT_FALSE(ws_.Peek(m, {0, msg::kKeyDown, msg::kKeyDown}, pm::kRemove)) << "F2 is not due yet";
+  EXPECT_EQ(host_.clock().NowMs(), 50) << "a poll does not wait";
+  EXPECT_EQ(host_.script().deadlines().back(), 50);
+}
+
 TEST_F(WindowSystemTest, QuitComesAfterTheQueuedMessagesAndOnlyWhenTheRangeAdmitsIt) {
   WindowId w = Make(0, {0, 0, 10, 10});
   ws_.Post(w, msg::kUser);

@@ -2,7 +2,7 @@
 """tamrel in a window on Qt's offscreen platform, driven by input scripts.
 
 Each directory under cases/ holds main.kvoasm (assembled to MAIN.KVO in a
-fresh working directory), input.script (the host input fed whenever the
+fresh working directory, as any other NAME.kvoasm beside it to NAME.KVO), input.script (the host input fed whenever the
 program waits), expected.screen (the main console's non-blank lines when the
 run ends, each run of blanks read as one, none at the ends) and optionally
 expected.status (the exit status, 0 by default) and args (the command line
@@ -27,8 +27,11 @@ def run_case(tamrel, kvoasm, work, name):
     cwd = os.path.join(work, name)
     shutil.rmtree(cwd, ignore_errors=True)
     os.makedirs(cwd)
-    subprocess.run([kvoasm, os.path.join(src, "main.kvoasm"), "-o",
-                    os.path.join(cwd, "MAIN.KVO")], check=True)
+    for source in sorted(os.listdir(src)):
+        if source.endswith(".kvoasm"):
+            subprocess.run([kvoasm, os.path.join(src, source), "-o",
+                            os.path.join(cwd, source[:-len(".kvoasm")].upper() + ".KVO")],
+                           check=True)
     args = ["MAIN.KVO"]
     if os.path.exists(os.path.join(src, "args")):
         args = [a for a in open(os.path.join(src, "args")).read().splitlines() if a]

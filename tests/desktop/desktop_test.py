@@ -123,6 +123,46 @@ def main():
                                 if rows[y][x] != ref[y][x])
                 check(differing == 0, "%d pixels differ from the reference (this run: %s)" %
                       (differing, shot))
+
+    # Headless, the same windows on a desktop of 648 by 480 pixels: the
+    # screenshot has that size and the same caption and text colours, and
+    # the console the same text, without the end message of a desktop run.
+    # The font files come through a folder of links and fontconfig's cache
+    # of it under the user's cache directory; where none can be made, one by
+    # one. Either way, and with the cache made or found, the same pixels.
+    cache_home = os.path.join(work, "cache")
+    not_a_dir = os.path.join(work, "not-a-dir")
+    open(not_a_dir, "w").close()
+    shots = []
+    for n, home in enumerate((cache_home, cache_home, not_a_dir)):
+        hshot = os.path.join(work, "headless%d.png" % n)
+        hscreen = os.path.join(work, "headless%d.txt" % n)
+        r = subprocess.run([tamrel, "--headless", "--screenshot", hshot, "--screen", hscreen,
+                            "COLOURS.KVO"], cwd=work, capture_output=True, text=True,
+                           timeout=120, env=dict(os.environ, XDG_CACHE_HOME=home))
+        check(r.returncode == 0, "headless exit status %d: %s" % (r.returncode, r.stderr))
+        hlines = ([l.rstrip() for l in open(hscreen).read().splitlines()]
+                  if os.path.exists(hscreen) else [])
+        check(hlines[:2] == ["white on blue", "yellow on red"],
+              "headless console text %r" % hlines[:3])
+        check("Normal Exit" not in hlines, "a headless run leaves no end message: %r" % hlines)
+        if not os.path.exists(hshot):
+            failures.append("no headless screenshot written")
+            continue
+        width, height, rows = read_png(hshot)
+        check((width, height) == (648, 480), "headless screenshot size %dx%d" % (width, height))
+        check(rows[5][width // 4] == (0, 0, 128),
+              "headless caption pixel %r" % (rows[5][width // 4],))
+        yellow = sum(row.count((255, 255, 0)) for row in rows[24:])
+        check(yellow >= 30, "headless yellow: %d pixels" % yellow)
+        shots.append(rows)
+    check(len(shots) == 3 and shots[0] == shots[1] == shots[2],
+          "the headless screenshots differ with the font cache made, found or not possible")
+    fonts = [os.path.join(dp, f) for dp, _, fs in os.walk(os.path.join(cache_home, "korvel"))
+             for f in fs]
+    check(sum(1 for f in fonts if os.path.islink(f) and f.endswith(".ttf")) == 6 and
+          any(".cache-" in f for f in fonts), "the font folder and its cache: %r" % fonts)
+
     for f in failures:
         print("FAIL:", f)
     return 1 if failures else 0
