@@ -1,6 +1,7 @@
 // Frontend: what the interpreter needs from the screens and dialogs above it.
-// The shell wires in the real one (console windows and message boxes) or the
-// headless one (a cell store and an input script).
+// The shell wires in the one over the window system (console windows,
+// message boxes, the event reader), on a display or headless; tests wire in
+// their own.
 #ifndef KR_INTERP_FRONTEND_H_
 #define KR_INTERP_FRONTEND_H_
 
@@ -22,7 +23,7 @@ struct ProgramEnd {
     kQuit,            // QUIT
     kAbort,           // Abort chosen in the error box
     kFatal,           // a fatal run-time error
-    kInputExhausted,  // headless: the input script ran out while the program waited
+    kInputExhausted,  // the input script ran out (or the display went) while the program waited
     kLoadFailed,      // the overlay could not be loaded at start
   };
   Reason reason;

@@ -199,6 +199,7 @@ bool PathTo(const ws::Menus& menus, ws::MenuId menu, std::string_view item,
 Result<std::deque<DesktopScript::Step>> DesktopScript::Parse(std::string_view text) {
   std::deque<Step> steps;
   int line_no = 0;
+  int event = 0;
   while (!text.empty()) {
     const std::size_t nl = text.find('\n');
     std::string_view line = text.substr(0, nl);
@@ -216,6 +217,7 @@ Result<std::deque<DesktopScript::Step>> DesktopScript::Parse(std::string_view te
     };
     Step s;
     s.line = line_no;
+    s.event = ++event;
     if (verb == "type") {
       // The text is the rest of the line after one separating blank, as written.
       std::string_view body = Trim(line).substr(verb.size());
@@ -348,7 +350,10 @@ bool DesktopScript::WaitEvents(ws::InputSink& sink, std::int64_t deadline_ms) {
     }
     if (s.kind == Kind::kWait) {
       const std::int64_t now = clock_.NowMs();
-      if (wait_until_ < 0) wait_until_ = now + s.ms;
+      if (wait_until_ < 0) {
+        Taking(s);
+        wait_until_ = now + s.ms;
+      }
       if (now < wait_until_) {
         const std::int64_t until = std::min(deadline_ms, wait_until_);
         if (jumps_ != nullptr) {
@@ -364,6 +369,7 @@ bool DesktopScript::WaitEvents(ws::InputSink& sink, std::int64_t deadline_ms) {
     }
     const Step step = s;
     steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(i));
+    Taking(step);
     if (!Deliver(step, sink)) {
       steps_.clear();
       End();
@@ -373,6 +379,14 @@ bool DesktopScript::WaitEvents(ws::InputSink& sink, std::int64_t deadline_ms) {
   }
   End();  // nothing left for the wait of the program
   return false;
+}
+
+// The first step of an event line tells the watcher that the line is
+// taken (the steps of one 'type' line share their line's number).
+void DesktopScript::Taking(const Step& s) {
+  if (s.event == last_event_) return;
+  last_event_ = s.event;
+  if (on_event_) on_event_(s.event);
 }
 
 // A look gets the next polled key, unless a key is pending already.
@@ -388,6 +402,7 @@ bool DesktopScript::Look(ws::InputSink& sink) {
   if (polled == steps_.end()) return true;
   const Step step = *polled;
   steps_.erase(polled);
+  Taking(step);
   Press(sink, step.vk, step.ctrl, step.shift);
   return true;
 }
@@ -408,6 +423,7 @@ bool DesktopScript::AnswerBox(ws::WindowId box, ws::InputSink& sink) {
   }
   const Step step = *answer;
   steps_.erase(answer);
+  Taking(step);
   const ws::WindowId button = ButtonOf(*wsys_, box, step.button, step.name);
   if (button == 0 || !wsys_->IsVisible(button)) {
     Press(sink, ws::key::kReturn, false, false);

@@ -103,6 +103,7 @@ class DesktopScript : public ws::EventSource {
   struct Step {
     Kind kind = Kind::kKey;
     int line = 0;
+    int event = 0;      // the line's number among the event lines, from 1
     int vk = 0;         // kKey, kChar, kPoll
     bool ctrl = false;  // kKey, kPoll
     bool shift = false;
@@ -133,6 +134,10 @@ class DesktopScript : public ws::EventSource {
   }
   // The menus whose bars menu steps use (not owned; null: none).
   void set_menus(ws::Menus* menus) { menus_ = menus; }
+  // Called with an event line's number (from 1, comments and blank lines
+  // not counted) just before the line's first step is given: the screen is
+  // then as the program left it for that input.
+  void set_on_event(std::function<void(int event)> f) { on_event_ = std::move(f); }
 
   // A deadline not after the clock's now is a look: it gets the next polled
   // key (when no key is pending already) and nothing else.
@@ -152,6 +157,7 @@ class DesktopScript : public ws::EventSource {
   bool Deliver(const Step& s, ws::InputSink& sink);
   bool DeliverMenu(const Step& s, ws::InputSink& sink);
   void End();
+  void Taking(const Step& s);
 
   std::deque<Step> steps_;
   ws::EventSource& host_;
@@ -167,6 +173,8 @@ class DesktopScript : public ws::EventSource {
   std::int64_t wait_until_ = -1;
   ws::WindowId defaulted_box_ = 0;  // the box an exhausted script pressed Enter on
   bool ended_ = false;
+  std::function<void(int)> on_event_;
+  int last_event_ = 0;
 };
 
 // A host that is the given one but for its events, which come from source.

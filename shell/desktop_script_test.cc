@@ -169,6 +169,28 @@ TEST(DesktopScript, OnAScriptClockAWaitStepMovesTheClockInsteadOfWaiting) {
   for (std::int64_t d : host.deadlines) EXPECT_EQ(d, 0);
 }
 
+// The watcher hears each event line once, by its number among the event
+// lines, as its first step is taken, whichever way it is taken (a wait, a
+// look, the start of a wait step).
+TEST(DesktopScript, TheWatcherHearsEachEventLineOnceAsItIsTaken) {
+  ScriptClock clock;
+  QuietHost host;
+  RecordingSink sink;
+  DesktopScript script(Parsed("# not counted\ntype ab\n\npoll Esc\nwait 50\nkey Up\n"), host,
+                       clock);
+  std::vector<std::string> heard;
+  script.set_on_event([&](int event) {
+    heard.push_back(std::to_string(event) + " after " + std::to_string(sink.log.size()));
+  });
+  EXPECT_TRUE(script.WaitEvents(sink, ws::kNoDeadline));  // 'a'
+  EXPECT_TRUE(script.WaitEvents(sink, ws::kNoDeadline));  // 'b': the same line
+  EXPECT_TRUE(script.WaitEvents(sink, clock.NowMs()));   // a look takes the poll
+  EXPECT_TRUE(script.WaitEvents(sink, ws::kNoDeadline));  // the wait starts
+  EXPECT_TRUE(script.WaitEvents(sink, ws::kNoDeadline));  // and ends with Up
+  EXPECT_EQ(heard, (std::vector<std::string>{"1 after 0", "2 after 4", "3 after 6",
+                                             "4 after 6"}));
+}
+
 TEST(DesktopScript, LooksTakeOnlyThePolledKeysAndWaitsPassOverThem) {
   ws::FakeTickClock clock(500);
   QuietHost host;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/code_page.h"
 #include "db/file_table.h"
@@ -61,8 +63,12 @@ constexpr const char* kUsage =
     "                  'dclick ROW COL', 'click-pixel TITLE X Y', 'menu ITEM',\n"
     "                  'move TITLE X Y', 'size TITLE W H', 'close', 'wait MS'\n"
     "                  (the README tells each)\n"
-    "  --screen FILE   when the run ends, write the main console's text to FILE\n"
+    "  --screen FILE   when the run ends, write the consoles' text to FILE (the main\n"
+    "                  console's, then each program window's after its title)\n"
     "  --screenshot FILE  when the run ends, write the desktop as PNG\n"
+    "  --screenshot-at N FILE  write the desktop as PNG just before the script's\n"
+    "                  N-th event line (from 1, comments not counted) is taken;\n"
+    "                  may be given for several lines\n"
     "  --hold          keep the window after the end until a key or Close\n"
     "  --echo          also write all console output to standard output (UTF-8)\n"
     "  --help          show this help\n"
@@ -79,6 +85,7 @@ struct Options {
   std::string screen;
   std::string platform;
   std::string screenshot;
+  std::vector<std::pair<int, std::string>> step_screenshots;  // --screenshot-at
   bool hold = false;
   bool echo = false;
   bool headless = false;
@@ -115,6 +122,15 @@ int ParseOptions(int argc, char** argv, Options* o, bool linked) {
       if (!value(&o->screen)) return kExitSystem;
     } else if (a == "--screenshot") {
       if (!value(&o->screenshot)) return kExitSystem;
+    } else if (a == "--screenshot-at") {
+      int n = 0;
+      char end = 0;
+      if (i + 2 >= argc || std::sscanf(argv[i + 1], "%d%c", &n, &end) != 1 || n < 1) {
+        std::fprintf(stderr, "tamrel: --screenshot-at needs a line number (from 1) and a file\n");
+        return kExitSystem;
+      }
+      o->step_screenshots.emplace_back(n, argv[i + 2]);
+      i += 2;
     } else if (a == "--platform") {
       if (!value(&o->platform)) return kExitSystem;
     } else if (a.size() > 1 && a[0] == '-') {
@@ -133,6 +149,10 @@ int ParseOptions(int argc, char** argv, Options* o, bool linked) {
     std::fprintf(stderr, "tamrel: no overlay given\n%s", kUsage);
     return kExitSystem;
   }
+  if (!o->step_screenshots.empty() && o->script.empty()) {
+    std::fprintf(stderr, "tamrel: --screenshot-at needs --script\n");
+    return kExitSystem;
+  }
   if (o->headless && !o->platform.empty()) {
     std::fprintf(stderr, "tamrel: --headless runs on its own platform (no --platform)\n");
     return kExitSystem;
@@ -149,10 +169,18 @@ bool ReadFile(const std::string& path, std::string* out) {
   return true;
 }
 
-// Writes the console's text, in UTF-8, to `path` (--screen).
-bool WriteScreenDump(const ui::Console& console, const std::string& path) {
+// Writes the consoles' text, in UTF-8, to `path` (--screen): the main
+// console's, then each other console's (the program's windows, oldest
+// first) after a line naming its window by its title.
+bool WriteScreenDump(ui::Screen& screen, ws::WindowId main, const std::string& path) {
+  auto utf8 = [](std::string_view s) { return Cp1252ToUtf8(s); };
   std::ofstream out(path, std::ios::binary);
-  out << console.DumpText([](std::string_view s) { return Cp1252ToUtf8(s); });
+  if (const ui::ConsoleWindow* c = screen.Find(main)) out << c->console().DumpText(utf8);
+  for (ws::WindowId w : screen.ConsoleWindows()) {
+    if (w == main) continue;
+    out << "== window \"" << Cp1252ToUtf8(screen.ws().Title(w)) << "\" ==\n";
+    out << screen.Find(w)->console().DumpText(utf8);
+  }
   if (!out) std::fprintf(stderr, "tamrel: cannot write screen dump %s\n", path.c_str());
   return static_cast<bool>(out);
 }
@@ -276,6 +304,18 @@ int RunOnWindowSystem(const Options& opt, platform::FileSystem& fs, db::FileTabl
       return screen.current_window();
     });
     scripted->set_menus(&menus);
+    if (!opt.step_screenshots.empty()) {
+      scripted->set_on_event([&opt, &wsys, &screen, &host](int event) {
+        for (const auto& [n, file] : opt.step_screenshots) {
+          if (n != event) continue;
+          for (ws::WindowId w : screen.ConsoleWindows()) wsys.UpdateWindow(w);
+          wsys.Present();
+          if (Status st = host.SaveScreenshot(file); !st.ok())
+            std::fprintf(stderr, "tamrel: cannot write screenshot %s: %s\n", file.c_str(),
+                         st.ToString().c_str());
+        }
+      });
+    }
   }
   // The grid from the screen and the stock fixed font.
   const ws::TextMetrics tm = wsys.fonts().Metrics(ws::Font::Stock(ws::StockFont::kSystemFixed));
@@ -392,7 +432,7 @@ int RunOnWindowSystem(const Options& opt, platform::FileSystem& fs, db::FileTabl
     console.WriteAt(console.visible_rows() - 2, 0, message,
                     static_cast<std::uint8_t>(m.settings[interp::kStandardColour]));
   }
-  if (!opt.screen.empty() && !WriteScreenDump(console, opt.screen)) return kExitSystem;
+  if (!opt.screen.empty() && !WriteScreenDump(screen, main, opt.screen)) return kExitSystem;
   if (!opt.screenshot.empty()) {
     wsys.UpdateWindow(main);
     wsys.Present();

@@ -55,6 +55,13 @@ Screen::~Screen() {
   }
 }
 
+std::vector<ws::WindowId> Screen::ConsoleWindows() const {
+  std::vector<ws::WindowId> out;
+  out.reserve(consoles_.size());
+  for (const auto& entry : consoles_) out.push_back(entry.first);
+  return out;
+}
+
 ConsoleWindow* Screen::Find(ws::WindowId w) const {
   auto it = consoles_.find(w);
   return it == consoles_.end() ? nullptr : it->second.get();

@@ -75,6 +75,8 @@ class Screen {
 
   // ---- Consoles ------------------------------------------------------------
   ConsoleWindow* Find(ws::WindowId w) const;
+  // The windows that are consoles, oldest first.
+  std::vector<ws::WindowId> ConsoleWindows() const;
   // The current output window: all output, clearing and colour changes go
   // to it. Making another window current drops the cached colours.
   ConsoleWindow* current() const { return Find(current_); }

@@ -84,9 +84,12 @@ int EventReader::PeekKey() {
   mods.shift = (ws_.KeyState(key::kShift) & 0x8000) != 0;
   mods.ctrl = (ws_.KeyState(key::kControl) & 0x8000) != 0;
   mods.alt = (ws_.KeyState(key::kAlt) & 0x8000) != 0;
-  return TranslateKey(static_cast<int>(m.wparam), mods, client_.HelpMode(),
-                      pass_shift_insert_delete_)
-      .code;
+  const int code = TranslateKey(static_cast<int>(m.wparam), mods, client_.HelpMode(),
+                                pass_shift_insert_delete_)
+                       .code;
+  // A key without a code of its own (a letter, Esc) is the character its
+  // translation will make.
+  return code != 0 ? code : ws_.CharOf(m);
 }
 
 bool EventReader::RunKeyHook(int key) {

@@ -208,13 +208,34 @@ TEST_F(EventReaderTest, ShiftF1GivesNoKeyButHelpMode) {
 TEST_F(EventReaderTest, ReadKeyDispatchesKeyUpsAndTranslatesUnknownKeys) {
   ws_.Post(out_, msg::kKeyDown, key::kA);
   ws_.Post(out_, msg::kKeyUp, key::kA);
-  EXPECT_EQ(reader_.PeekKey(), 0);  // 'a' has no key-down code
-  EXPECT_EQ(reader_.ReadKey(), 0);  // translated: its character comes next
+  EXPECT_EQ(reader_.PeekKey(), 'a');  // the character the key-down will make
+  EXPECT_EQ(reader_.ReadKey(), 0);    // translated: its character comes next
   EXPECT_EQ(reader_.PeekKey(), 'a');
   EXPECT_EQ(reader_.ReadKey(), 'a');
   EXPECT_EQ(reader_.ReadKey(), 0);  // the key-up, dispatched
   EXPECT_EQ(reader_.ReadKey(), 0);  // nothing left
   EXPECT_EQ(heard_, (std::vector<ws::MessageId>{msg::kKeyUp}));
+}
+
+// NEXTKEY sees a pending key as the key it will be read as, and leaves it.
+TEST_F(EventReaderTest, PeekKeySeesKeysWithoutCodesAsTheirCharacters) {
+  struct Case {
+    int vk;
+    int want;
+  };
+  const Case kCases[] = {
+      {key::kEscape, 27},
+      {key::kA + 1, 'b'},
+      {key::kF1 + 1, keycode::kF1 + 1},
+      {key::kShift, 0},  // makes no key at all
+  };
+  for (const Case& c : kCases) {
+    ws_.Post(out_, msg::kKeyDown, static_cast<ws::WParam>(c.vk));
+    EXPECT_EQ(reader_.PeekKey(), c.want) << c.vk;
+    EXPECT_EQ(reader_.PeekKey(), c.want) << "still there: " << c.vk;
+    const int first = reader_.ReadKey();
+    EXPECT_EQ(first != 0 ? first : reader_.ReadKey(), c.want) << c.vk;
+  }
 }
 
 // The data-entry filter's answers: 0 lets the key through, -1 leaves the

@@ -125,14 +125,25 @@ bool WindowSystem::WaitMessage(std::int64_t deadline) {
 
 bool WindowSystem::PollInput() { return host_.events().WaitEvents(*this, clock_.NowMs()); }
 
+namespace {
+
+// The characters of a key-down message, the first in the lowest byte.
+std::uint32_t CharsOf(const WindowSystem& wsys, const Message& m) {
+  if (m.message != msg::kKeyDown && m.message != msg::kSysKeyDown) return 0;
+  if (m.chars != 0) return m.chars;
+  const bool shift = (wsys.KeyState(key::kShift) & 0x8000) != 0;
+  const bool control = (wsys.KeyState(key::kControl) & 0x8000) != 0;
+  return static_cast<std::uint32_t>(PlainChar(static_cast<int>(m.wparam), shift, control));
+}
+
+}  // namespace
+
+int WindowSystem::CharOf(const Message& m) const {
+  return static_cast<int>(CharsOf(*this, m) & 0xFF);
+}
+
 bool WindowSystem::Translate(const Message& m) {
-  if (m.message != msg::kKeyDown && m.message != msg::kSysKeyDown) return false;
-  std::uint32_t chars = m.chars;
-  if (chars == 0) {
-    bool shift = (KeyState(key::kShift) & 0x8000) != 0;
-    bool control = (KeyState(key::kControl) & 0x8000) != 0;
-    chars = static_cast<std::uint32_t>(PlainChar(static_cast<int>(m.wparam), shift, control));
-  }
+  std::uint32_t chars = CharsOf(*this, m);
   if (chars == 0) return false;
   std::vector<std::uint8_t> bytes;
   for (; chars != 0; chars >>= 8) bytes.push_back(static_cast<std::uint8_t>(chars & 0xFF));

@@ -237,6 +237,9 @@ class WindowSystem : private InputSink {
   // For key-down messages, queues the character messages the key makes to
   // be taken next; true when it did.
   bool Translate(const Message& m);
+  // The first character Translate would make of a key-down message, or 0
+  // when it makes none.
+  int CharOf(const Message& m) const;
   // Hands a message to its window procedure (or to its timer procedure)
   // and returns the answer.
   LResult Dispatch(const Message& m);

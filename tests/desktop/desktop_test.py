@@ -163,6 +163,32 @@ def main():
     check(sum(1 for f in fonts if os.path.islink(f) and f.endswith(".ttf")) == 6 and
           any(".cache-" in f for f in fonts), "the font folder and its cache: %r" % fonts)
 
+    # Screenshots at the script's event lines: before the first key the
+    # console shows the first line only, before the second both lines (in
+    # the rows below it); the end screenshot is taken as well.
+    overlay = os.path.join(work, "STEPS.KVO")
+    subprocess.run([kvoasm, os.path.join(HERE, "steps.kvoasm"), "-o", overlay], check=True)
+    at1, at2, end = (os.path.join(work, n) for n in ("at1.png", "at2.png", "end.png"))
+    r = subprocess.run([tamrel, "--headless", "--script", os.path.join(HERE, "steps.script"),
+                        "--screenshot-at", "1", at1, "--screenshot-at", "2", at2,
+                        "--screenshot", end, "STEPS.KVO"], cwd=work, capture_output=True,
+                       text=True, timeout=120)
+    check(r.returncode == 0, "steps exit status %d: %s" % (r.returncode, r.stderr))
+    if all(os.path.exists(p) for p in (at1, at2, end)):
+        def ink_rows(path):  # rows below the caption with text (black) inside the frame
+            w, h, rows = read_png(path)
+            return [y for y, row in enumerate(rows) if 24 <= y < h - 2 and (0, 0, 0) in row[8:w - 8]]
+        first, second = ink_rows(at1), ink_rows(at2)
+        check(first and second and set(first) < set(second) and max(first) < max(second),
+              "step screenshots: rows with text %r then %r" % (first[:3], second[:3]))
+        check(ink_rows(end) and set(second) <= set(ink_rows(end)), "end screenshot lost text")
+    else:
+        failures.append("step screenshots missing: %s" % r.stderr)
+    r = subprocess.run([tamrel, "--headless", "--screenshot-at", "1", at1, "STEPS.KVO"],
+                       cwd=work, capture_output=True, text=True, timeout=120)
+    check(r.returncode == 255 and "needs --script" in r.stderr,
+          "--screenshot-at without a script: %d %r" % (r.returncode, r.stderr))
+
     for f in failures:
         print("FAIL:", f)
     return 1 if failures else 0
