@@ -11,6 +11,10 @@
 
 #include "platform/qt/canvas.h"
 #include "platform/qt/qt_host.h"
+#include "platform/ws/controls.h"
+#include "platform/ws/dialog.h"
+#include "platform/ws/keys.h"
+#include "platform/ws/message_box.h"
 #include "platform/ws/window_system.h"
 #include "ui/console_window.h"
 
@@ -48,6 +52,8 @@ class ConsoleScreenshotTest : public ::testing::Test {
     screen_ = std::make_unique<Screen>(*ws_);
   }
 
+  ws::WindowId DrawScreen();
+
   static constexpr int kColumns = 40;
   static constexpr int kRows = 10;
   ws::FakeTickClock clock_;
@@ -57,8 +63,10 @@ class ConsoleScreenshotTest : public ::testing::Test {
   CellMetrics metrics_;
 };
 
-TEST_F(ConsoleScreenshotTest, AScreenWithColoursABoxAMessageAndTheCaretMatchesItsReference) {
-  ASSERT_TRUE(screen_->RegisterConsoleClass("krMainW"));
+// The screen of the reference pictures: colours, a box, a field, the
+// message line and the caret, on a console window filling the desktop.
+ws::WindowId ConsoleScreenshotTest::DrawScreen() {
+  EXPECT_TRUE(screen_->RegisterConsoleClass("krMainW"));
   screen_->attributes().standard = 0x1F;
   ws::CreateParams p;
   p.class_name = "krMainW";
@@ -66,8 +74,11 @@ TEST_F(ConsoleScreenshotTest, AScreenWithColoursABoxAMessageAndTheCaretMatchesIt
   p.rect = {0, 0, ws_->desktop_size().width, ws_->desktop_size().height};
   const ws::WindowId w = ws_->CreateWindow(p);
   ConsoleWindow* c = ConsoleWindow::Create(*screen_, w, {});
-  ASSERT_NE(c, nullptr);
-  ASSERT_TRUE(screen_->SetCurrentOutput(w));
+  if (c == nullptr) {
+    ADD_FAILURE() << "no console";
+    return 0;
+  }
+  EXPECT_TRUE(screen_->SetCurrentOutput(w));
   Console& con = c->console();
   con.ClearWindow(0x1F);
   con.WriteAt(0, 1, "Colours", 0x1E);
@@ -91,29 +102,25 @@ TEST_F(ConsoleScreenshotTest, AScreenWithColoursABoxAMessageAndTheCaretMatchesIt
   // Painting again from the store and the objects gives the very pixels
   // that writing drew.
   auto* canvas = dynamic_cast<qt::QtCanvas*>(ws_->WindowCanvas(w));
-  ASSERT_NE(canvas, nullptr);
-  const QImage written = canvas->image().copy();
-  ws_->Invalidate(w);
-  ws_->UpdateWindow(w);
-  EXPECT_TRUE(canvas->image() == written) << "a repaint changed the screen";
-
+  EXPECT_NE(canvas, nullptr);
+  if (canvas != nullptr) {
+    const QImage written = canvas->image().copy();
+    ws_->Invalidate(w);
+    ws_->UpdateWindow(w);
+    EXPECT_TRUE(canvas->image() == written) << "a repaint changed the screen";
+  }
   screen_->message().set_row(kMessageOnLastRow);
   screen_->ShowMessage("Press any key", 0x4E);
   ws_->SetFocus(w);
   screen_->set_caret_wanted(true);
   screen_->ShowCaret();
-  ws_->Present();
+  return w;
+}
 
-  const QImage got = ToQImage(host_->DesktopImage());
-  // The margins keep the window colour; the grid starts at 4,4.
-  EXPECT_EQ(got.pixel(1, 1), qRgb(0, 0, 128));
-  EXPECT_EQ(got.pixel(4 + 1 * metrics_.char_width, 4 + metrics_.line_height + 1), qRgb(0, 0, 0))
-      << "the background of the first colour cell";
-  EXPECT_EQ(got.pixel(4 + 31 * metrics_.char_width, 4 + metrics_.line_height + 1),
-            qRgb(255, 255, 255))
-      << "the background of the last colour cell";
-
-  const std::string reference = std::string(KR_UI_TESTDATA) + "/console_screen.png";
+// Compares a picture with the reference of that name in testdata/ (or
+// writes the reference, with KR_UPDATE_SCREENSHOTS set).
+void ExpectSameAsReference(const QImage& got, const std::string& name) {
+  const std::string reference = std::string(KR_UI_TESTDATA) + "/" + name;
   if (std::getenv("KR_UPDATE_SCREENSHOTS") != nullptr) {
     ASSERT_TRUE(got.save(QString::fromStdString(reference)));
   }
@@ -128,10 +135,48 @@ TEST_F(ConsoleScreenshotTest, AScreenWithColoursABoxAMessageAndTheCaretMatchesIt
     }
   }
   if (differing != 0) {
-    const std::string actual = ::testing::TempDir() + "console_screen_actual.png";
+    const std::string actual = ::testing::TempDir() + "actual_" + name;
     got.save(QString::fromStdString(actual));
-    ADD_FAILURE() << differing << " pixels differ; this run's picture is " << actual;
+    ADD_FAILURE() << differing << " pixels differ from " << name << "; this run's picture is "
+                  << actual;
   }
+}
+
+TEST_F(ConsoleScreenshotTest, AScreenWithColoursABoxAMessageAndTheCaretMatchesItsReference) {
+  ASSERT_NE(DrawScreen(), 0u);
+  ws_->Present();
+  const QImage got = ToQImage(host_->DesktopImage());
+  // The margins keep the window colour; the grid starts at 4,4.
+  EXPECT_EQ(got.pixel(1, 1), qRgb(0, 0, 128));
+  EXPECT_EQ(got.pixel(4 + 1 * metrics_.char_width, 4 + metrics_.line_height + 1), qRgb(0, 0, 0))
+      << "the background of the first colour cell";
+  EXPECT_EQ(got.pixel(4 + 31 * metrics_.char_width, 4 + metrics_.line_height + 1),
+            qRgb(255, 255, 255))
+      << "the background of the last colour cell";
+  ExpectSameAsReference(got, "console_screen.png");
+}
+
+// The same screen with a message box up over it, as the box's own loop
+// shows it (taken from a timer that fires inside that loop, which then
+// answers it with Enter).
+TEST_F(ConsoleScreenshotTest, AMessageBoxOverTheScreenMatchesItsReference) {
+  ASSERT_TRUE(ws::RegisterControlClasses(*ws_, nullptr));
+  const ws::WindowId w = DrawScreen();
+  ASSERT_NE(w, 0u);
+  QImage got;
+  ws_->SetTimer(w, 7, 0, [&](ws::WindowId, std::uintptr_t, std::int64_t) {
+    ws_->KillTimer(w, 7);
+    ws_->Present();
+    got = ToQImage(host_->DesktopImage());
+    ws_->Post(ws_->Focus(), ws::msg::kKeyDown, ws::key::kReturn);
+  });
+  EXPECT_EQ(ws::MessageBox(*ws_, w, "Printer not ready", "Print",
+                           ws::mb::kOkCancel | ws::mb::kIconExclamation),
+            ws::kIdOk);
+  ASSERT_FALSE(got.isNull()) << "the box's loop never ran the timer";
+  // Around the box the screen is as it was.
+  EXPECT_EQ(got.pixel(1, 1), qRgb(0, 0, 128));
+  ExpectSameAsReference(got, "console_message_box.png");
 }
 
 // Output reaches the pixels late, in one go per look at the window; what it
