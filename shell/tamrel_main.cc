@@ -428,6 +428,9 @@ int RunOnWindowSystem(const Options& opt, platform::FileSystem& fs, db::FileTabl
   files.CloseAll();
   frontend.reader().EndOfProgram();
   if (!message.empty() && status != kExitSystem) {
+    // A headless run tells its end on standard error as well: a script
+    // that ran it sees why it ended without reading the screen.
+    if (opt.headless) std::fprintf(stderr, "tamrel: %s\n", message.c_str());
     screen.SetCurrentOutput(main);
     console.WriteAt(console.visible_rows() - 2, 0, message,
                     static_cast<std::uint8_t>(m.settings[interp::kStandardColour]));
