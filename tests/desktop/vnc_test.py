@@ -56,6 +56,10 @@ def main():
     env.pop("QT_QPA_PLATFORM", None)
     env["XDG_RUNTIME_DIR"] = os.path.join(work, "run")
     os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+    # A sanitizer build reports what the VNC plugin keeps until exit.
+    env["LSAN_OPTIONS"] = ":".join(filter(None, [
+        os.environ.get("LSAN_OPTIONS"),
+        "suppressions=" + os.path.join(os.path.dirname(HERE), "vnc.lsan.supp")]))
     port = free_port()
     screen = os.path.join(work, "screen.txt")
     run = subprocess.Popen([tamrel, "--platform", "vnc:size=800x600:port=%d" % port,
