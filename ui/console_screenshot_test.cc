@@ -52,6 +52,21 @@ class ConsoleScreenshotTest : public ::testing::Test {
     screen_ = std::make_unique<Screen>(*ws_);
   }
 
+  // A console window filling the desktop, the current output window; null
+  // (with a failure) when it cannot be made.
+  ConsoleWindow* MainConsole() {
+    EXPECT_TRUE(screen_->RegisterConsoleClass("krMainW"));
+    ws::CreateParams p;
+    p.class_name = "krMainW";
+    p.style = ws::ws_style::kPopup | ws::ws_style::kVisible;
+    p.rect = {0, 0, ws_->desktop_size().width, ws_->desktop_size().height};
+    ConsoleWindow* c = ConsoleWindow::Create(*screen_, ws_->CreateWindow(p), {});
+    EXPECT_NE(c, nullptr) << "no console";
+    if (c != nullptr) {
+      EXPECT_TRUE(screen_->SetCurrentOutput(c->window()));
+    }
+    return c;
+  }
   ws::WindowId DrawScreen();
 
   static constexpr int kColumns = 40;
@@ -66,19 +81,10 @@ class ConsoleScreenshotTest : public ::testing::Test {
 // The screen of the reference pictures: colours, a box, a field, the
 // message line and the caret, on a console window filling the desktop.
 ws::WindowId ConsoleScreenshotTest::DrawScreen() {
-  EXPECT_TRUE(screen_->RegisterConsoleClass("krMainW"));
   screen_->attributes().standard = 0x1F;
-  ws::CreateParams p;
-  p.class_name = "krMainW";
-  p.style = ws::ws_style::kPopup | ws::ws_style::kVisible;
-  p.rect = {0, 0, ws_->desktop_size().width, ws_->desktop_size().height};
-  const ws::WindowId w = ws_->CreateWindow(p);
-  ConsoleWindow* c = ConsoleWindow::Create(*screen_, w, {});
-  if (c == nullptr) {
-    ADD_FAILURE() << "no console";
-    return 0;
-  }
-  EXPECT_TRUE(screen_->SetCurrentOutput(w));
+  ConsoleWindow* c = MainConsole();
+  if (c == nullptr) return 0;
+  const ws::WindowId w = c->window();
   Console& con = c->console();
   con.ClearWindow(0x1F);
   con.WriteAt(0, 1, "Colours", 0x1E);
@@ -183,16 +189,10 @@ TEST_F(ConsoleScreenshotTest, AMessageBoxOverTheScreenMatchesItsReference) {
 // draws must be the very picture a repaint from the store draws, whether the
 // window scrolled a few rows, every row, or none in between.
 TEST_F(ConsoleScreenshotTest, LateOutputDrawsWhatARepaintDrawsAndObjectsAfterItLieOverIt) {
-  ASSERT_TRUE(screen_->RegisterConsoleClass("krMainW"));
   screen_->attributes().standard = 0x1F;
-  ws::CreateParams p;
-  p.class_name = "krMainW";
-  p.style = ws::ws_style::kPopup | ws::ws_style::kVisible;
-  p.rect = {0, 0, ws_->desktop_size().width, ws_->desktop_size().height};
-  const ws::WindowId w = ws_->CreateWindow(p);
-  ConsoleWindow* c = ConsoleWindow::Create(*screen_, w, {});
+  ConsoleWindow* c = MainConsole();
   ASSERT_NE(c, nullptr);
-  ASSERT_TRUE(screen_->SetCurrentOutput(w));
+  const ws::WindowId w = c->window();
   Console& con = c->console();
   auto* canvas = dynamic_cast<qt::QtCanvas*>(ws_->WindowCanvas(w));
   ASSERT_NE(canvas, nullptr);
@@ -256,15 +256,9 @@ TEST_F(ConsoleScreenshotTest, LateOutputDrawsWhatARepaintDrawsAndObjectsAfterItL
 // Centred text lies over what the row showed: its glyphs in the selected
 // colours, the old background between them.
 TEST_F(ConsoleScreenshotTest, CentredTextIsDrawnOverTheBackgroundWithoutFillingIt) {
-  ASSERT_TRUE(screen_->RegisterConsoleClass("krMainW"));
-  ws::CreateParams p;
-  p.class_name = "krMainW";
-  p.style = ws::ws_style::kPopup | ws::ws_style::kVisible;
-  p.rect = {0, 0, ws_->desktop_size().width, ws_->desktop_size().height};
-  const ws::WindowId w = ws_->CreateWindow(p);
-  ConsoleWindow* c = ConsoleWindow::Create(*screen_, w, {});
+  ConsoleWindow* c = MainConsole();
   ASSERT_NE(c, nullptr);
-  ASSERT_TRUE(screen_->SetCurrentOutput(w));
+  const ws::WindowId w = c->window();
   Console& con = c->console();
   con.ClearWindow(0x1F);
   for (const int font : {0, 10}) {

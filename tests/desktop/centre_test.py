@@ -11,10 +11,9 @@ import shutil
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop_test import read_png  # noqa: E402
-
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from support import read_png, run_offscreen, tidy  # noqa: E402
 BLUE, YELLOW, GREEN = (0, 0, 128), (255, 255, 0), (0, 255, 0)
 
 
@@ -43,19 +42,12 @@ def main():
                     os.path.join(work, "CENTRE.KVO")], check=True)
     shot = os.path.join(work, "desktop.png")
     screen = os.path.join(work, "screen.txt")
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    env["XDG_RUNTIME_DIR"] = os.path.join(work, "run")
-    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-    try:
-        r = subprocess.run([tamrel, "--platform", "offscreen", "--screenshot", shot, "--screen",
-                            screen, "CENTRE.KVO"], cwd=work, env=env, capture_output=True,
-                           text=True, timeout=120)
-    except subprocess.TimeoutExpired:
+    r = run_offscreen(tamrel, work, ["--screenshot", shot, "--screen", screen, "CENTRE.KVO"])
+    if r is None:
         print("FAIL: the desktop run did not end")
         return 1
     check(r.returncode == 0, "exit status %d: %s" % (r.returncode, r.stderr))
-    text = open(screen).read() if os.path.exists(screen) else ""
-    lines = [" ".join(l.split()) for l in text.splitlines() if l.strip()]
+    lines = tidy(open(screen).read()) if os.path.exists(screen) else []
     check(lines == ["[]", "Normal Exit"], "console cells %r" % lines)
     if not os.path.exists(shot):
         failures.append("no screenshot written")

@@ -15,11 +15,8 @@ import subprocess
 import sys
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases")
-
-
-def tidy(text):
-    """The non-blank lines, each run of blanks one blank, none at the ends."""
-    return [" ".join(l.split()) for l in text.splitlines() if l.strip()]
+sys.path.insert(0, os.path.dirname(HERE))
+from support import run_offscreen, tidy  # noqa: E402
 
 
 def run_case(tamrel, kvoasm, work, name):
@@ -35,17 +32,10 @@ def run_case(tamrel, kvoasm, work, name):
     args = ["MAIN.KVO"]
     if os.path.exists(os.path.join(src, "args")):
         args = [a for a in open(os.path.join(src, "args")).read().splitlines() if a]
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    # A runtime directory of its own: the one-instance lock of other runs of
-    # this executable never meets this one.
-    env["XDG_RUNTIME_DIR"] = os.path.join(cwd, "run")
-    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
     screen = os.path.join(cwd, "screen.txt")
-    try:
-        r = subprocess.run([tamrel, "--platform", "offscreen", "--script",
-                            os.path.join(src, "input.script"), "--screen", screen] + args,
-                           cwd=cwd, env=env, capture_output=True, text=True, timeout=120)
-    except subprocess.TimeoutExpired:
+    r = run_offscreen(tamrel, cwd, ["--script", os.path.join(src, "input.script"),
+                                    "--screen", screen] + args)
+    if r is None:
         return ["the run did not end"]
     failures = []
     status_file = os.path.join(src, "expected.status")

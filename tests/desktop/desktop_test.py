@@ -8,55 +8,12 @@ with the pinned fonts). KR_UPDATE_SCREENSHOTS=1 writes the reference again.
 Usage: desktop_test.py TAMREL KVOASM WORK_DIR"""
 import os
 import shutil
-import struct
 import subprocess
 import sys
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def read_png(path):
-    """(width, height, rows of (r, g, b) tuples) of an 8-bit RGB or RGBA PNG."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("not a PNG")
-    at, idat, width, height, kind = 8, b"", 0, 0, 0
-    while at < len(data):
-        (n,) = struct.unpack(">I", data[at:at + 4])
-        tag, body = data[at + 4:at + 8], data[at + 8:at + 8 + n]
-        if tag == b"IHDR":
-            width, height, depth, kind, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if depth != 8 or kind not in (2, 6) or interlace != 0:
-                raise ValueError("unexpected PNG form %d/%d/%d" % (depth, kind, interlace))
-        elif tag == b"IDAT":
-            idat += body
-        at += 12 + n
-    bpp = 3 if kind == 2 else 4
-    raw = zlib.decompress(idat)
-    stride = width * bpp
-    rows, prev, pos = [], bytearray(stride), 0
-    for _ in range(height):
-        filt, line = raw[pos], bytearray(raw[pos + 1:pos + 1 + stride])
-        pos += 1 + stride
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if filt == 1:
-                line[i] = (line[i] + a) & 255
-            elif filt == 2:
-                line[i] = (line[i] + b) & 255
-            elif filt == 3:
-                line[i] = (line[i] + (a + b) // 2) & 255
-            elif filt == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
-        prev = line
-    return width, height, rows
+sys.path.insert(0, HERE)
+from support import read_png, run_offscreen  # noqa: E402
 
 
 def main():
@@ -73,16 +30,8 @@ def main():
     subprocess.run([kvoasm, os.path.join(HERE, "colours.kvoasm"), "-o", overlay], check=True)
     shot = os.path.join(work, "desktop.png")
     screen = os.path.join(work, "screen.txt")
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    # A runtime directory of its own: the one-instance lock of other runs of
-    # this executable never meets this one.
-    env["XDG_RUNTIME_DIR"] = os.path.join(work, "run")
-    os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
-    try:
-        r = subprocess.run([tamrel, "--platform", "offscreen", "--screenshot", shot, "--screen",
-                            screen, "COLOURS.KVO"], cwd=work, env=env, capture_output=True,
-                           text=True, timeout=120)
-    except subprocess.TimeoutExpired:
+    r = run_offscreen(tamrel, work, ["--screenshot", shot, "--screen", screen, "COLOURS.KVO"])
+    if r is None:
         print("FAIL: the desktop run did not end")
         return 1
     check(r.returncode == 0, "exit status %d: %s" % (r.returncode, r.stderr))

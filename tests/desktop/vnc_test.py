@@ -7,7 +7,6 @@ before it ends with status 0. Skipped (status 77) without Qt's VNC platform
 plugin.
 
 Usage: vnc_test.py TAMREL KVOASM WORK_DIR"""
-import glob
 import os
 import shutil
 import socket
@@ -19,12 +18,8 @@ import time
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "vnc")
 SKIP = 77
 ENTER = 0xFF0D  # the X keysym of Return
-
-
-def vnc_plugin_installed():
-    dirs = [d for d in os.environ.get("QT_PLUGIN_PATH", "").split(os.pathsep) if d]
-    dirs += glob.glob("/usr/lib/*/qt6/plugins") + glob.glob("/usr/lib/qt6/plugins")
-    return any(glob.glob(os.path.join(d, "platforms", "libqvnc.so")) for d in dirs)
+sys.path.insert(0, os.path.dirname(HERE))
+from support import plugin_installed, tidy  # noqa: E402
 
 
 def free_port():
@@ -45,7 +40,7 @@ def read_exactly(conn, n):
 
 def main():
     tamrel, kvoasm, work = (os.path.abspath(a) for a in sys.argv[1:4])
-    if not vnc_plugin_installed():
+    if not plugin_installed("libqvnc.so"):
         print("skipped: Qt's VNC platform plugin is not installed")
         return SKIP
     shutil.rmtree(work, ignore_errors=True)
@@ -116,8 +111,7 @@ def main():
         err = run.stderr.read()
         if status != 0:
             failures.append("exit status %d: %s" % (status, err))
-        lines = [" ".join(l.split()) for l in open(screen).read().splitlines()
-                 if l.strip()] if os.path.exists(screen) else []
+        lines = tidy(open(screen).read()) if os.path.exists(screen) else []
         if lines[:2] != ["waiting for a key", "13"]:
             failures.append("screen %r" % lines[:3])
     finally:

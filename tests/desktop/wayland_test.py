@@ -6,7 +6,6 @@ console's lines as in wayland/expected.screen. Skipped (status 77) when weston o
 installed.
 
 Usage: wayland_test.py TAMREL KVOASM WORK_DIR"""
-import glob
 import os
 import shutil
 import subprocess
@@ -17,22 +16,14 @@ import time
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland")
 SKIP = 77
 SOCKET = "kr-wayland-test"
-
-
-def wayland_plugin_installed():
-    dirs = [d for d in os.environ.get("QT_PLUGIN_PATH", "").split(os.pathsep) if d]
-    dirs += glob.glob("/usr/lib/*/qt6/plugins") + glob.glob("/usr/lib/qt6/plugins")
-    return any(glob.glob(os.path.join(d, "platforms", "libqwayland*.so")) for d in dirs)
-
-
-def tidy(text):
-    return [" ".join(l.split()) for l in text.splitlines() if l.strip()]
+sys.path.insert(0, os.path.dirname(HERE))
+from support import plugin_installed, tidy  # noqa: E402
 
 
 def main():
     tamrel, kvoasm, work = (os.path.abspath(a) for a in sys.argv[1:4])
     weston = shutil.which("weston")
-    if weston is None or not wayland_plugin_installed():
+    if weston is None or not plugin_installed("libqwayland*.so"):
         print("skipped: weston or the Qt Wayland plugin is not installed")
         return SKIP
     shutil.rmtree(work, ignore_errors=True)
