@@ -336,6 +336,19 @@ class Machine {
   template <int K, bool kSubtract>
   bool ShapeStep(const std::uint16_t* w);
   bool ShapeParameter(const std::uint16_t* w);
+  template <int L, int R, bool kSubtract>
+  bool ShapeReturn(const std::uint16_t* w);
+  // The return statement at ip, run in one step when it is shaped and its
+  // values allow; false, with nothing changed, otherwise. Only for the
+  // first statement of a function after its parameters: the statement's
+  // registers are not set, as the call puts back its caller's.
+  bool ReturnShaped();
+  // name_slots_[index] found afresh from the symbol's name.
+  [[gnu::noinline]] void FindNameSlotOf(std::uint16_t index);
+  // The parameter statements a called procedure starts with at ip, taken
+  // as RunShapes takes them before its run starts any statement; ip is left
+  // at the first statement not taken.
+  void TakeParameters();
   const std::uint16_t* ExecuteClauseOp(std::uint16_t op, const std::uint16_t* pc);
   void GoToRecoveryPoint();
   void KeepResumePoint();
@@ -344,7 +357,8 @@ class Machine {
   void CompleteFileName(std::uint16_t op);
   // A new frame at `position` run to the RETURN that ends it (run state 0
   // meanwhile); callers save and restore what they must keep.
-  void RunNested(int position);
+  // A function's run (`function`) may end in a shaped return.
+  void RunNested(int position, bool function = false);
   void ReleaseOverlayRecord();
   // Installs the hooks through which the variable store reaches the symbol
   // table, the statement lists and the saved slot counts.

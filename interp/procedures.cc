@@ -68,7 +68,11 @@ void Machine::ReturnOnce(int mode) {
     run_state = f.run_state;
     if (f.name_saved) regs.program_name.swap(f.caller_name);  // its buffer serves the next call
     call_level = f.level;
-    vars.ReleaseAbove(f.slot_count, SavedCountFloor());
+    // The let_go hook's work, in line.
+    vars.ReleaseAbove(f.slot_count, SavedCountFloor(), [this](const FieldEntry& d, int owner) {
+      if (owner != kNoOwner) Uncache(owner);
+      DropHeld(d);
+    });
   } else if (!overlay_stack_.empty()) {
     ReturnFromOverlay();
   } else {
@@ -76,7 +80,7 @@ void Machine::ReturnOnce(int mode) {
   }
 }
 
-void Machine::RunNested(int position) {
+void Machine::RunNested(int position, bool function) {
   bool saved_eval_only = eval_only;
   int saved_run_state = run_state;
   // A procedure called from a stored block (a filter, a relation, a stored
@@ -92,7 +96,8 @@ void Machine::RunNested(int position) {
   run_state = 0;
   CallAt(position);
   ++nested_runs_;
-  RunStatements();
+  TakeParameters();
+  if (!function || !ReturnShaped()) RunStatements();
   --nested_runs_;
   code_base_ = saved_base;
   code_end_ = saved_end;
@@ -173,7 +178,7 @@ void Machine::CallFunction() {
     position = stack.Pop().word;
   else
     position = stack.PopInteger();
-  RunNested(position);
+  RunNested(position, true);
   Restore(*this, saved);
   PutBack(*this, kept);
 }
