@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error_code.h"
 #include "base/run_error.h"
 #include "core/eval_stack.h"
 #include "interp/command_table.h"
@@ -117,7 +118,10 @@ class Machine {
   // The no-op trap: message, beep, key wait, stack emptied.
   void NoOpTrap();
   // ip = code base + target; a target outside the code raises 44.
-  void JumpTo(int target);
+  void JumpTo(int target) {
+    if (target < 0 || code_base_ + target >= code_end_) Raise(err::kBadPcode);
+    ip = code_base_ + target;
+  }
   void ResetScope();
 
   // ---- Variables (variables.cc) ----

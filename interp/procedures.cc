@@ -7,6 +7,7 @@
 #include "base/run_error.h"
 #include "db/file_table.h"
 #include "interp/machine.h"
+#include "interp/statement_shapes.h"
 
 namespace kr::interp {
 
@@ -168,16 +169,47 @@ void Machine::RunHandler(int position) {
 }
 
 void Machine::CallFunction() {
-  StatementState saved = Save(*this);
-  // The function's own statements reset these; the expression that called it
-  // goes on with them.
-  const ExpressionRegisters kept = KeepExpressionRegisters(*this);
   // The position is an Integer constant: popped without the conversions.
   int position;
   if (!stack.empty() && stack.Peek().tag == Tag::kInteger)
     position = stack.Pop().word;
   else
     position = stack.PopInteger();
+  if (code_base_ == shape_base_ && !eval_only && position >= 0 &&
+      code_base_ + position < code_end_ && shapes_[position] >= kShapeParameter) {
+    // A function of the running code that starts with shaped statements:
+    // its parameters are taken and a shaped return ends it without a nested
+    // run. Those change no statement register but the stack's expression
+    // type, and the return puts back ip and the statement; the rest is put
+    // back here as after a nested run. When the return is not shaped, the
+    // nested run goes on from the statement after the parameters.
+    const std::uint16_t* caller_ip = ip;
+    const std::uint16_t* caller_start = stmt_start;
+    const int caller_state = run_state;
+    const int expr_type = stack.expr_type;
+    run_state = 0;
+    CallAt(position);
+    TakeParameters();
+    if (ReturnShaped()) {
+      run_state = caller_state;
+      stack.expr_type = expr_type;
+      return;
+    }
+    const StatementState saved{has_resume, resume_stmt, resume_ip, caller_start, caller_ip};
+    const ExpressionRegisters kept = KeepExpressionRegisters(*this);
+    ++nested_runs_;
+    RunStatements();
+    --nested_runs_;
+    run_state = caller_state;
+    eval_only = false;
+    Restore(*this, saved);
+    PutBack(*this, kept);
+    return;
+  }
+  StatementState saved = Save(*this);
+  // The function's own statements reset these; the expression that called it
+  // goes on with them.
+  const ExpressionRegisters kept = KeepExpressionRegisters(*this);
   RunNested(position, true);
   Restore(*this, saved);
   PutBack(*this, kept);

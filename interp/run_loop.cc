@@ -57,11 +57,6 @@ std::string_view Machine::PoolString(std::uint16_t offset) const {
   return s.size() > kMaxText ? s.substr(0, kMaxText) : s;
 }
 
-void Machine::JumpTo(int target) {
-  if (target < 0 || code_base_ + target >= code_end_) Raise(err::kBadPcode);
-  ip = code_base_ + target;
-}
-
 void Machine::ResetScope() {
   regs.while_cond = nullptr;
   regs.for_cond = nullptr;
@@ -89,7 +84,14 @@ void Machine::NoOpTrap() {
       return FetchSymbol(index);
     }
     case 2:
-      return FetchName(InlineString(pc, code_end_, scratch));
+    {
+      // The rare ops that move the cursor out of line do it on a copy, so
+      // that the run loop's cursor can stay in a register.
+      const std::uint16_t* at = pc;
+      std::string_view name = InlineString(at, code_end_, scratch);
+      pc = at;
+      return FetchName(name);
+    }
     case 3:
     case 4:
     case 6:
@@ -122,7 +124,9 @@ void Machine::NoOpTrap() {
     }
     case 14:
     case 15: {
-      std::string_view s = InlineString(pc, code_end_, scratch);
+      const std::uint16_t* at = pc;
+      std::string_view s = InlineString(at, code_end_, scratch);
+      pc = at;
       stack.PushText(op == 14 ? Tag::kCharacter : Tag::kName, s);
       return;
     }
@@ -160,7 +164,13 @@ void Machine::NoOpTrap() {
       if (FastAddSub(stack, false)) return;
       return MinusOp(*this, true);
     case 30:
-      return CallBuiltin(Fetch(pc), pc);
+    {
+      const std::uint16_t* at = pc;
+      std::uint16_t number = Fetch(at);
+      CallBuiltin(number, at);
+      pc = at;
+      return;
+    }
     case 31:
     case 32:
     case 33:

@@ -170,16 +170,10 @@ int VariableStore::Floor() const {
   return floor;
 }
 
-// Deliberately differs from a plain lowering: the count never drops below a
-// saved count, so a variable created after a call always lies above the
-// count the call saved and goes with the return.
-void VariableStore::SetCount(int c, int floor) {
-  count_ = std::min(count_, std::max(c, floor));
-  if (live_ == 0) {
-    by_name_.clear();
-    ++index_generation_;
-    text_.Reset();
-  }
+void VariableStore::EmptyIndex() {
+  by_name_.clear();
+  ++index_generation_;
+  text_.Reset();
 }
 
 // Closes the gaps left by released variables. Descriptors keep their

@@ -290,7 +290,15 @@ class VariableStore {
   // The in-use count becomes `count`, never below `floor` (the largest
   // saved count) nor above what it was.
   void SetCount(int count) { SetCount(count, Floor()); }
-  void SetCount(int count, int floor);
+  // Deliberately differs from a plain lowering: the count never drops below
+  // a saved count, so a variable created after a call always lies above the
+  // count the call saved and goes with the return.
+  void SetCount(int count, int floor) {
+    count_ = std::min(count_, std::max(count, floor));
+    if (live_ == 0) EmptyIndex();
+  }
+  // With no variable left: the name index and the text space start afresh.
+  void EmptyIndex();
   void Retire(FieldEntry& d);
   void RemoveFromIndex(const FieldEntry& d) {
     if (d.same_name == nullptr) return;
