@@ -69,10 +69,12 @@ void Machine::ReturnOnce(int mode) {
     run_state = f.run_state;
     if (f.name_saved) regs.program_name.swap(f.caller_name);  // its buffer serves the next call
     call_level = f.level;
-    // The let_go hook's work, in line.
-    vars.ReleaseAbove(f.slot_count, SavedCountFloor(), [this](const FieldEntry& d, int owner) {
+    // The let_go hook's work, in line. The lists that may hold a variable
+    // only shrink meanwhile: whether any holds one is asked once.
+    const bool held = !regs.target_list.empty() || !field_list.empty() || !replace_pairs.empty();
+    vars.ReleaseAbove(f.slot_count, SavedCountFloor(), [this, held](const FieldEntry& d, int owner) {
       if (owner != kNoOwner) Uncache(owner);
-      DropHeld(d);
+      if (held) DropHeldSlow(&d);
     });
   } else if (!overlay_stack_.empty()) {
     ReturnFromOverlay();

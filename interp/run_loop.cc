@@ -323,11 +323,12 @@ template <int K, bool kSubtract>
 // A parameter: the value below the reference becomes a new memory variable
 // of the symbol's name, as the parameter statement makes it. Only values that
 // need no text space and cannot fail are taken, and only while a slot is
-// free and the symbol may name a memory variable; everything else (and a
-// statement of a block, which ends its run at the close) runs op by op.
+// free and the symbol may name a memory variable; everything else runs op
+// by op (so does a statement of a block, which ends its run at the close:
+// the callers see to that).
 [[gnu::always_inline]] inline bool Machine::ShapeParameter(const std::uint16_t* w) {
   const std::uint16_t index = w[1];
-  if (eval_only || index >= symbol_count_ || stack.empty() || !vars.HasFreeSlot()) return false;
+  if (index >= symbol_count_ || stack.empty() || !vars.HasFreeSlot()) return false;
   SymbolEntry& e = symbols_[index];
   bool unqualified = (e.flags & 0x80) != 0 && e.alias < 0;
   if (!unqualified && e.area != kMemvarSlot) return false;
@@ -503,7 +504,7 @@ bool Machine::RunShapes() {
   while (shape == kShapeParameter) {
     const std::uint16_t* start = ip;
     ip += ip[0];
-    if (!ShapeParameter(start + 1)) {
+    if (eval_only || !ShapeParameter(start + 1)) {
       ip = start;
       if (first) return false;
       ++statement_budget;  // counted again when it starts op by op
@@ -563,12 +564,15 @@ void Machine::TakeParameters() {
   // As RunShapes takes them: shaped code, room for the pushes of a statement.
   if (code_base_ != shape_base_ || eval_only || stack.bytes() + 30 > EvalStack::kCapacityBytes)
     return;
-  while (shapes_[ip - code_base_] == kShapeParameter && statement_budget != 0) {
-    stmt_start = ip;
-    if (!ShapeParameter(ip + 1)) return;  // started op by op by the run
-    --statement_budget;
-    ip += ip[0];
+  // What follows starts a statement or returns: stmt_start is left to it.
+  const std::uint16_t* at = ip;
+  std::uint64_t budget = statement_budget;
+  while (shapes_[at - code_base_] == kShapeParameter && budget != 0 && ShapeParameter(at + 1)) {
+    --budget;
+    at += at[0];
   }
+  ip = at;
+  statement_budget = budget;
 }
 
 void Machine::RunStatements() {
