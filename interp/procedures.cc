@@ -72,10 +72,11 @@ void Machine::ReturnOnce(int mode) {
     // The let_go hook's work, in line. The lists that may hold a variable
     // only shrink meanwhile: whether any holds one is asked once.
     const bool held = !regs.target_list.empty() || !field_list.empty() || !replace_pairs.empty();
-    vars.ReleaseAbove(f.slot_count, SavedCountFloor(), [this, held](const FieldEntry& d, int owner) {
-      if (owner != kNoOwner) Uncache(owner);
-      if (held) DropHeldSlow(&d);
-    });
+    vars.ReleaseAbove(f.slot_count, SavedCountFloor(),
+                      [this, held](const FieldEntry& d, int owner) {
+                        if (owner != kNoOwner) Uncache(owner);
+                        if (held) DropHeldSlow(&d);
+                      });
   } else if (!overlay_stack_.empty()) {
     ReturnFromOverlay();
   } else {

@@ -83,8 +83,7 @@ void Machine::NoOpTrap() {
       if (FastFetchSymbol(index)) return;
       return FetchSymbol(index);
     }
-    case 2:
-    {
+    case 2: {
       // The rare ops that move the cursor out of line do it on a copy, so
       // that the run loop's cursor can stay in a register.
       const std::uint16_t* at = pc;
@@ -163,8 +162,7 @@ void Machine::NoOpTrap() {
     case 29:
       if (FastAddSub(stack, false)) return;
       return MinusOp(*this, true);
-    case 30:
-    {
+    case 30: {
       const std::uint16_t* at = pc;
       std::uint16_t number = Fetch(at);
       CallBuiltin(number, at);
@@ -253,7 +251,7 @@ struct ShapeNumber {
   return d;
 }
 
-ShapeNumber NumberOf(const FieldEntry* d) {
+[[gnu::always_inline]] inline ShapeNumber NumberOf(const FieldEntry* d) {
   if (d->type == static_cast<int>(Tag::kInteger)) return {true, d->word, 0};
   return {false, 0, d->number};
 }
@@ -448,14 +446,16 @@ bool Machine::ReturnShaped() {
     return false;
   const std::uint16_t* w = ip + 1;
   bool done;
-#define KR_RETURNS(L)                                                                        \
-  case ShapeReturnCode(L): done = ShapeReturn<L, -1, false>(w); break;                       \
-  case ShapeReturnCode(L, kOperandInteger, false): done = ShapeReturn<L, 0, false>(w); break; \
-  case ShapeReturnCode(L, kOperandInteger, true): done = ShapeReturn<L, 0, true>(w); break;   \
-  case ShapeReturnCode(L, kOperandNumber, false): done = ShapeReturn<L, 1, false>(w); break;  \
-  case ShapeReturnCode(L, kOperandNumber, true): done = ShapeReturn<L, 1, true>(w); break;    \
+  // clang-format off
+#define KR_RETURNS(L)                                                                          \
+  case ShapeReturnCode(L): done = ShapeReturn<L, -1, false>(w); break;                         \
+  case ShapeReturnCode(L, kOperandInteger, false): done = ShapeReturn<L, 0, false>(w); break;  \
+  case ShapeReturnCode(L, kOperandInteger, true): done = ShapeReturn<L, 0, true>(w); break;    \
+  case ShapeReturnCode(L, kOperandNumber, false): done = ShapeReturn<L, 1, false>(w); break;   \
+  case ShapeReturnCode(L, kOperandNumber, true): done = ShapeReturn<L, 1, true>(w); break;     \
   case ShapeReturnCode(L, kOperandVariable, false): done = ShapeReturn<L, 2, false>(w); break; \
   case ShapeReturnCode(L, kOperandVariable, true): done = ShapeReturn<L, 2, true>(w); break;
+  // clang-format on
   switch (shapes_[ip - code_base_]) {
     KR_RETURNS(kOperandInteger)
     KR_RETURNS(kOperandNumber)

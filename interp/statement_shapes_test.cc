@@ -238,8 +238,8 @@ f:
     for (std::uint64_t budget : {0, 1, 2, 5, 6, 7, 8, 9, 10, 37, 38, 39, 100}) {
       Outcome by_ops = RunBoth(source, false, budget);
       Outcome shaped = RunBoth(source, true, budget);
-      EXPECT_EQ(shaped, by_ops) << "budget " << budget << " in\n" << source
-                                << "shaped: " << shaped.out << "\nby ops: " << by_ops.out;
+      EXPECT_EQ(shaped, by_ops) << "budget " << budget << " in\n"
+                                << source << "shaped: " << shaped.out << "\nby ops: " << by_ops.out;
     }
   }
 }

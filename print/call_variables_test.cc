@@ -371,8 +371,8 @@ c:
 n:
   VAR P INT 1 SUB RETURN
 )",
-     {"  -9:5>", "  1:5>", "  -0.50:8>", "  0:8>", "  60000:8>", "Line 11", "Line 13",
-      "<c:9>", "  2.25:8>", "  5.50:8>", "  2:8>", "  7:5>", "Var:P:"}},
+     {"  -9:5>", "  1:5>", "  -0.50:8>", "  0:8>", "  60000:8>", "Line 11", "Line 13", "<c:9>",
+      "  2.25:8>", "  5.50:8>", "  2:8>", "  7:5>", "Var:P:"}},
     {"a function of parameters and a return, called 24 frames deep after calls that shaped "
      "it, raises 14 as the ops do",
      R"(
