@@ -347,12 +347,20 @@ class Machine {
   // first statement of a function after its parameters: the statement's
   // registers are not set, as the call puts back its caller's.
   bool ReturnShaped();
+  bool ReturnShapedInLine();
   // name_slots_[index] found afresh from the symbol's name.
   [[gnu::noinline]] void FindNameSlotOf(std::uint16_t index);
   // The parameter statements a called procedure starts with at ip, taken
   // as RunShapes takes them before its run starts any statement; ip is left
   // at the first statement not taken.
   void TakeParameters();
+  void TakeParametersInLine();
+  // For a call of the function at `position` from the running code, which
+  // is shaped, not evaluation-only: pushes its frame, takes its parameters
+  // and runs its return when that is shaped. True when the call is over
+  // (ip and the statement are the caller's again); false when a nested
+  // run must go on from ip.
+  bool EnterFunction(int position);
   const std::uint16_t* ExecuteClauseOp(std::uint16_t op, const std::uint16_t* pc);
   void GoToRecoveryPoint();
   void KeepResumePoint();

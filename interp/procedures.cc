@@ -191,9 +191,7 @@ void Machine::CallFunction() {
     const int caller_state = run_state;
     const int expr_type = stack.expr_type;
     run_state = 0;
-    CallAt(position);
-    TakeParameters();
-    if (ReturnShaped()) {
+    if (EnterFunction(position)) {
       run_state = caller_state;
       stack.expr_type = expr_type;
       return;

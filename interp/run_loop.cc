@@ -441,9 +441,13 @@ template <int L, int R, bool kSubtract>
 }
 
 bool Machine::ReturnShaped() {
-  if (code_base_ != shape_base_ || statement_budget == 0 ||
-      stack.bytes() + 30 > EvalStack::kCapacityBytes)
-    return false;
+  if (code_base_ != shape_base_ || stack.bytes() + 30 > EvalStack::kCapacityBytes) return false;
+  return ReturnShapedInLine();
+}
+
+// What ReturnShaped does once the code is found shaped and the stack roomy.
+[[gnu::always_inline]] inline bool Machine::ReturnShapedInLine() {
+  if (statement_budget == 0) return false;
   const std::uint16_t* w = ip + 1;
   bool done;
   // clang-format off
@@ -560,10 +564,7 @@ bool Machine::RunShapes() {
   }
 }
 
-void Machine::TakeParameters() {
-  // As RunShapes takes them: shaped code, room for the pushes of a statement.
-  if (code_base_ != shape_base_ || eval_only || stack.bytes() + 30 > EvalStack::kCapacityBytes)
-    return;
+[[gnu::always_inline]] inline void Machine::TakeParametersInLine() {
   // What follows starts a statement or returns: stmt_start is left to it.
   const std::uint16_t* at = ip;
   std::uint64_t budget = statement_budget;
@@ -573,6 +574,22 @@ void Machine::TakeParameters() {
   }
   ip = at;
   statement_budget = budget;
+}
+
+void Machine::TakeParameters() {
+  // As RunShapes takes them: shaped code, room for the pushes of a statement.
+  if (code_base_ != shape_base_ || eval_only || stack.bytes() + 30 > EvalStack::kCapacityBytes)
+    return;
+  TakeParametersInLine();
+}
+
+bool Machine::EnterFunction(int position) {
+  CallAt(position);
+  // The stack loses the parameters' values and gains the result: room
+  // checked once serves both.
+  if (stack.bytes() + 30 > EvalStack::kCapacityBytes) return false;
+  TakeParametersInLine();
+  return ReturnShapedInLine();
 }
 
 void Machine::RunStatements() {
