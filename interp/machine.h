@@ -212,10 +212,25 @@ class Machine {
   void CallBuiltin(std::uint16_t number, const std::uint16_t*& pc);
 
   // ---- Procedures (procedures.cc) ----
-  void PushFrame();
+  // In line: every call pushes one.
+  void PushFrame() {
+    if (call_depth_ >= kMaxCallFrames) Raise(err::kTooManyProcedureCalls);
+    CallFrame& f = call_stack_[call_depth_];
+    f.return_ip = ip;
+    f.caller_stmt_start = stmt_start;
+    f.slot_count = vars.count();
+    f.level = call_level;
+    f.run_state = run_state;
+    f.name_saved = false;  // the name is copied only when the procedure changes it
+    ++call_depth_;
+    ++call_level;
+  }
   // regs.program_name = name; the caller's name is kept for the return.
   void SetProgramName(std::string_view name);
-  void CallAt(int position);
+  void CallAt(int position) {
+    PushFrame();
+    JumpTo(position);
+  }
   void ReturnOnce(int mode);
   // Runs the procedure at `position` to its RETURN as a nested run; ip and the
   // stack depth are as before afterwards.

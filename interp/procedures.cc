@@ -11,19 +11,6 @@
 
 namespace kr::interp {
 
-void Machine::PushFrame() {
-  if (call_depth_ >= kMaxCallFrames) Raise(err::kTooManyProcedureCalls);
-  CallFrame& f = call_stack_[call_depth_];
-  f.return_ip = ip;
-  f.caller_stmt_start = stmt_start;
-  f.slot_count = vars.count();
-  f.level = call_level;
-  f.run_state = run_state;
-  f.name_saved = false;  // the name is copied only when the procedure changes it
-  ++call_depth_;
-  ++call_level;
-}
-
 void Machine::SetProgramName(std::string_view name) {
   if (call_depth_ > 0) {
     CallFrame& top = call_stack_[call_depth_ - 1];
@@ -33,11 +20,6 @@ void Machine::SetProgramName(std::string_view name) {
     }
   }
   regs.program_name.assign(name);
-}
-
-void Machine::CallAt(int position) {
-  PushFrame();
-  JumpTo(position);
 }
 
 void Machine::ReturnOnce(int mode) {
@@ -198,9 +180,13 @@ void Machine::CallFunction() {
     }
     const StatementState saved{has_resume, resume_stmt, resume_ip, caller_start, caller_ip};
     const ExpressionRegisters kept = KeepExpressionRegisters(*this);
+    const std::uint16_t* saved_base = code_base_;
+    const std::uint16_t* saved_end = code_end_;
     ++nested_runs_;
     RunStatements();
     --nested_runs_;
+    code_base_ = saved_base;
+    code_end_ = saved_end;
     run_state = caller_state;
     eval_only = false;
     Restore(*this, saved);
