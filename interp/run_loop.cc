@@ -471,10 +471,16 @@ bool Machine::ReturnShaped() {
   if (!done) return false;
   // The statement is counted; its start and its RETURN then leave what a
   // return leaves: the caller's ip and statement, this frame's variables
-  // gone.
+  // gone. Those are the parameters just taken, which only the return's
+  // operands have read since: what ReturnOnce(0) does to the frame is done
+  // for them without asking what else a variable might hold.
   --statement_budget;
-  stmt_start = ip;
-  ReturnOnce(0);
+  CallFrame& f = call_stack_[--call_depth_];
+  ip = f.return_ip;
+  stmt_start = f.caller_stmt_start;
+  run_state = f.run_state;
+  call_level = f.level;  // no statement ran that could have named the program
+  vars.ReleaseMade(f.slot_count, SavedCountFloor(), [this](int owner) { Uncache(owner); });
   return true;
 }
 

@@ -171,6 +171,28 @@ class VariableStore {
     }
     SetCount(highest_kept >= 0 ? highest_kept + 1 : first, std::max(floor, 0));
   }
+  // The release on return of a frame whose variables were all made by
+  // CreateIn since the count was `first` and then only given a scalar value
+  // (an Integer, Logical, Date, Numeric or Pointer): `uncache(owner)` is
+  // called for each one's owner (when it has one) in place of the hooks,
+  // and nothing else can hold them. REQUIRES: each is the newest of its
+  // name, neither public nor enrolled, and holds nothing to free.
+  template <class UncacheFn>
+  void ReleaseMade(int first, int floor, UncacheFn&& uncache) {
+    for (int i = count_ - 1; i >= first; --i) {
+      std::unique_ptr<FieldEntry>& at = slots_[i];
+      FieldEntry& d = *at;
+      d.same_name->pop_back();
+      if (d.owner != kNoOwner) uncache(d.owner);
+      Clear(d);
+      if (spare_.size() < kMaxSpare)
+        spare_.push_back(std::move(at));
+      else
+        at.reset();
+      --live_;
+    }
+    SetCount(first, std::max(floor, 0));
+  }
   // Releases every variable, public ones included.
   void ReleaseAll() { ReleaseFrom(0, ReleaseMode::kAll, {}, true); }
   // After single releases: lowers the in-use count past free slots at the top.
