@@ -179,6 +179,8 @@ class VariableStore {
   // name, neither public nor enrolled, and holds nothing to free.
   template <class UncacheFn>
   void ReleaseMade(int first, int floor, UncacheFn&& uncache) {
+    first = std::max(first, 0);
+    if (count_ == 0 || count_ < first) return;  // as ReleaseAbove leaves it
     for (int i = count_ - 1; i >= first; --i) {
       std::unique_ptr<FieldEntry>& at = slots_[i];
       FieldEntry& d = *at;
