@@ -178,7 +178,7 @@ class VariableStore {
   // and nothing else can hold them. REQUIRES: each is the newest of its
   // name, neither public nor enrolled, and holds nothing to free.
   template <class UncacheFn>
-  void ReleaseMade(int first, int floor, UncacheFn&& uncache) {
+  [[gnu::always_inline]] void ReleaseMade(int first, int floor, UncacheFn&& uncache) {
     first = std::max(first, 0);
     if (count_ == 0 || count_ < first) return;  // as ReleaseAbove leaves it
     for (int i = count_ - 1; i >= first; --i) {
