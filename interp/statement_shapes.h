@@ -14,12 +14,12 @@
 // registers outlives the call.
 //
 // A shaped statement runs in one step only while its variables are memory
-// variables holding numbers whose results keep their types (a return: whose
-// values are numbers; a parameter:
-// while its value is a number, a logical, a date or a Pointer to a live
-// variable and a slot is free), so that the result is exactly what running
-// its ops one by one gives; otherwise, and before anything is changed, it
-// falls back to running its ops.
+// variables holding numbers whose results keep their types (a return: while
+// its values are numbers; a parameter: while its value is a number, a
+// logical, a date or a Pointer to a live variable and a slot is free), so
+// that the result is exactly what running its ops one by one gives;
+// otherwise, and before anything is changed, it falls back to running its
+// ops.
 #ifndef KR_INTERP_STATEMENT_SHAPES_H_
 #define KR_INTERP_STATEMENT_SHAPES_H_
 
