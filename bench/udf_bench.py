@@ -35,9 +35,10 @@ What every engine does per iteration, at run time:
 
 Why this is a fair comparison:
 - A real call each time. Ours pushes the arguments and the entry position
-  and runs UDF: a nested run of the function's statements, which take the
-  parameters (the last one first) as new variables that RETURN releases,
-  and leave the value on the stack. Lua runs CALL on a local closure and
+  and runs UDF: a new call frame in which the function's statements run
+  (each shaped statement in one step, see interp/statement_shapes.h); they
+  take the parameters (the last one first) as new memory variables, which
+  RETURN releases, and leave the value on the stack. Lua runs CALL on a local closure and
   RETURN1; Python calls a function held in a fast local (CALL, a new frame,
   RETURN_VALUE). None of the peers inlines the call.
 - Parameters that are told apart. a - b does not commute, so an argument

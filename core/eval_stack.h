@@ -53,6 +53,8 @@ class EvalStack {
     if (from_top < 0 || from_top >= top_) Overflow();
     return slots_[top_ - 1 - from_top];
   }
+  // The top value. REQUIRES: !empty().
+  const Value& Top() const { return slots_[top_ - 1]; }
   Tag PeekTag() const {
     if (top_ == 0) Overflow();
     return slots_[top_ - 1].tag;

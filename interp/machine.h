@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error_code.h"
 #include "base/run_error.h"
 #include "core/eval_stack.h"
 #include "interp/command_table.h"
@@ -117,7 +118,10 @@ class Machine {
   // The no-op trap: message, beep, key wait, stack emptied.
   void NoOpTrap();
   // ip = code base + target; a target outside the code raises 44.
-  void JumpTo(int target);
+  void JumpTo(int target) {
+    if (target < 0 || code_base_ + target >= code_end_) Raise(err::kBadPcode);
+    ip = code_base_ + target;
+  }
   void ResetScope();
 
   // ---- Variables (variables.cc) ----
@@ -208,10 +212,25 @@ class Machine {
   void CallBuiltin(std::uint16_t number, const std::uint16_t*& pc);
 
   // ---- Procedures (procedures.cc) ----
-  void PushFrame();
+  // In line: every call pushes one.
+  void PushFrame() {
+    if (call_depth_ >= kMaxCallFrames) Raise(err::kTooManyProcedureCalls);
+    CallFrame& f = call_stack_[call_depth_];
+    f.return_ip = ip;
+    f.caller_stmt_start = stmt_start;
+    f.slot_count = vars.count();
+    f.level = call_level;
+    f.run_state = run_state;
+    f.name_saved = false;  // the name is copied only when the procedure changes it
+    ++call_depth_;
+    ++call_level;
+  }
   // regs.program_name = name; the caller's name is kept for the return.
   void SetProgramName(std::string_view name);
-  void CallAt(int position);
+  void CallAt(int position) {
+    PushFrame();
+    JumpTo(position);
+  }
   void ReturnOnce(int mode);
   // Runs the procedure at `position` to its RETURN as a nested run; ip and the
   // stack depth are as before afterwards.
@@ -336,6 +355,27 @@ class Machine {
   template <int K, bool kSubtract>
   bool ShapeStep(const std::uint16_t* w);
   bool ShapeParameter(const std::uint16_t* w);
+  template <int L, int R, bool kSubtract>
+  bool ShapeReturn(const std::uint16_t* w);
+  // The return statement at ip, run in one step when it is shaped and its
+  // values allow; false, with nothing changed, otherwise. Only for the
+  // first statement of a function after its parameters: the statement's
+  // registers are not set, as the call puts back its caller's.
+  bool ReturnShaped();
+  bool ReturnShapedInLine();
+  // name_slots_[index] found afresh from the symbol's name.
+  [[gnu::noinline]] void FindNameSlotOf(std::uint16_t index);
+  // The parameter statements a called procedure starts with at ip, taken
+  // as RunShapes takes them before its run starts any statement; ip is left
+  // at the first statement not taken.
+  void TakeParameters();
+  void TakeParametersInLine();
+  // For a call of the function at `position` from the running code, which
+  // is shaped, not evaluation-only: pushes its frame, takes its parameters
+  // and runs its return when that is shaped. True when the call is over
+  // (ip and the statement are the caller's again); false when a nested
+  // run must go on from ip.
+  bool EnterFunction(int position);
   const std::uint16_t* ExecuteClauseOp(std::uint16_t op, const std::uint16_t* pc);
   void GoToRecoveryPoint();
   void KeepResumePoint();
@@ -344,7 +384,8 @@ class Machine {
   void CompleteFileName(std::uint16_t op);
   // A new frame at `position` run to the RETURN that ends it (run state 0
   // meanwhile); callers save and restore what they must keep.
-  void RunNested(int position);
+  // A function's run (`function`) may end in a shaped return.
+  void RunNested(int position, bool function = false);
   void ReleaseOverlayRecord();
   // Installs the hooks through which the variable store reaches the symbol
   // table, the statement lists and the saved slot counts.

@@ -7,21 +7,9 @@
 #include "base/run_error.h"
 #include "db/file_table.h"
 #include "interp/machine.h"
+#include "interp/statement_shapes.h"
 
 namespace kr::interp {
-
-void Machine::PushFrame() {
-  if (call_depth_ >= kMaxCallFrames) Raise(err::kTooManyProcedureCalls);
-  CallFrame& f = call_stack_[call_depth_];
-  f.return_ip = ip;
-  f.caller_stmt_start = stmt_start;
-  f.slot_count = vars.count();
-  f.level = call_level;
-  f.run_state = run_state;
-  f.name_saved = false;  // the name is copied only when the procedure changes it
-  ++call_depth_;
-  ++call_level;
-}
 
 void Machine::SetProgramName(std::string_view name) {
   if (call_depth_ > 0) {
@@ -32,11 +20,6 @@ void Machine::SetProgramName(std::string_view name) {
     }
   }
   regs.program_name.assign(name);
-}
-
-void Machine::CallAt(int position) {
-  PushFrame();
-  JumpTo(position);
 }
 
 void Machine::ReturnOnce(int mode) {
@@ -68,7 +51,14 @@ void Machine::ReturnOnce(int mode) {
     run_state = f.run_state;
     if (f.name_saved) regs.program_name.swap(f.caller_name);  // its buffer serves the next call
     call_level = f.level;
-    vars.ReleaseAbove(f.slot_count, SavedCountFloor());
+    // The let_go hook's work, in line. The lists that may hold a variable
+    // only shrink meanwhile: whether any holds one is asked once.
+    const bool held = !regs.target_list.empty() || !field_list.empty() || !replace_pairs.empty();
+    vars.ReleaseAbove(f.slot_count, SavedCountFloor(),
+                      [this, held](const FieldEntry& d, int owner) {
+                        if (owner != kNoOwner) Uncache(owner);
+                        if (held) DropHeldSlow(&d);
+                      });
   } else if (!overlay_stack_.empty()) {
     ReturnFromOverlay();
   } else {
@@ -76,7 +66,7 @@ void Machine::ReturnOnce(int mode) {
   }
 }
 
-void Machine::RunNested(int position) {
+void Machine::RunNested(int position, bool function) {
   bool saved_eval_only = eval_only;
   int saved_run_state = run_state;
   // A procedure called from a stored block (a filter, a relation, a stored
@@ -92,7 +82,8 @@ void Machine::RunNested(int position) {
   run_state = 0;
   CallAt(position);
   ++nested_runs_;
-  RunStatements();
+  TakeParameters();
+  if (!function || !ReturnShaped()) RunStatements();
   --nested_runs_;
   code_base_ = saved_base;
   code_end_ = saved_end;
@@ -163,17 +154,50 @@ void Machine::RunHandler(int position) {
 }
 
 void Machine::CallFunction() {
-  StatementState saved = Save(*this);
-  // The function's own statements reset these; the expression that called it
-  // goes on with them.
-  const ExpressionRegisters kept = KeepExpressionRegisters(*this);
   // The position is an Integer constant: popped without the conversions.
   int position;
   if (!stack.empty() && stack.Peek().tag == Tag::kInteger)
     position = stack.Pop().word;
   else
     position = stack.PopInteger();
-  RunNested(position);
+  if (code_base_ == shape_base_ && !eval_only && position >= 0 &&
+      code_base_ + position < code_end_ && shapes_[position] >= kShapeParameter) {
+    // A function of the running code that starts with shaped statements:
+    // its parameters are taken and a shaped return ends it without a nested
+    // run. Those change no statement register but the stack's expression
+    // type, and the return puts back ip and the statement; the rest is put
+    // back here as after a nested run. When the return is not shaped, the
+    // nested run goes on from the statement after the parameters.
+    const std::uint16_t* caller_ip = ip;
+    const std::uint16_t* caller_start = stmt_start;
+    const int caller_state = run_state;
+    const int expr_type = stack.expr_type;
+    run_state = 0;
+    if (EnterFunction(position)) {
+      run_state = caller_state;
+      stack.expr_type = expr_type;
+      return;
+    }
+    const StatementState saved{has_resume, resume_stmt, resume_ip, caller_start, caller_ip};
+    const ExpressionRegisters kept = KeepExpressionRegisters(*this);
+    const std::uint16_t* saved_base = code_base_;
+    const std::uint16_t* saved_end = code_end_;
+    ++nested_runs_;
+    RunStatements();
+    --nested_runs_;
+    code_base_ = saved_base;
+    code_end_ = saved_end;
+    run_state = caller_state;
+    eval_only = false;
+    Restore(*this, saved);
+    PutBack(*this, kept);
+    return;
+  }
+  StatementState saved = Save(*this);
+  // The function's own statements reset these; the expression that called it
+  // goes on with them.
+  const ExpressionRegisters kept = KeepExpressionRegisters(*this);
+  RunNested(position, true);
   Restore(*this, saved);
   PutBack(*this, kept);
 }

@@ -57,11 +57,6 @@ std::string_view Machine::PoolString(std::uint16_t offset) const {
   return s.size() > kMaxText ? s.substr(0, kMaxText) : s;
 }
 
-void Machine::JumpTo(int target) {
-  if (target < 0 || code_base_ + target >= code_end_) Raise(err::kBadPcode);
-  ip = code_base_ + target;
-}
-
 void Machine::ResetScope() {
   regs.while_cond = nullptr;
   regs.for_cond = nullptr;
@@ -88,8 +83,14 @@ void Machine::NoOpTrap() {
       if (FastFetchSymbol(index)) return;
       return FetchSymbol(index);
     }
-    case 2:
-      return FetchName(InlineString(pc, code_end_, scratch));
+    case 2: {
+      // The rare ops that move the cursor out of line do it on a copy, so
+      // that the run loop's cursor can stay in a register.
+      const std::uint16_t* at = pc;
+      std::string_view name = InlineString(at, code_end_, scratch);
+      pc = at;
+      return FetchName(name);
+    }
     case 3:
     case 4:
     case 6:
@@ -122,7 +123,9 @@ void Machine::NoOpTrap() {
     }
     case 14:
     case 15: {
-      std::string_view s = InlineString(pc, code_end_, scratch);
+      const std::uint16_t* at = pc;
+      std::string_view s = InlineString(at, code_end_, scratch);
+      pc = at;
       stack.PushText(op == 14 ? Tag::kCharacter : Tag::kName, s);
       return;
     }
@@ -159,8 +162,13 @@ void Machine::NoOpTrap() {
     case 29:
       if (FastAddSub(stack, false)) return;
       return MinusOp(*this, true);
-    case 30:
-      return CallBuiltin(Fetch(pc), pc);
+    case 30: {
+      const std::uint16_t* at = pc;
+      std::uint16_t number = Fetch(at);
+      CallBuiltin(number, at);
+      pc = at;
+      return;
+    }
     case 31:
     case 32:
     case 33:
@@ -243,7 +251,7 @@ struct ShapeNumber {
   return d;
 }
 
-ShapeNumber NumberOf(const FieldEntry* d) {
+[[gnu::always_inline]] inline ShapeNumber NumberOf(const FieldEntry* d) {
   if (d->type == static_cast<int>(Tag::kInteger)) return {true, d->word, 0};
   return {false, 0, d->number};
 }
@@ -313,17 +321,18 @@ template <int K, bool kSubtract>
 // A parameter: the value below the reference becomes a new memory variable
 // of the symbol's name, as the parameter statement makes it. Only values that
 // need no text space and cannot fail are taken, and only while a slot is
-// free and the symbol may name a memory variable; everything else (and a
-// statement of a block, which ends its run at the close) runs op by op.
+// free and the symbol may name a memory variable; everything else runs op
+// by op (so does a statement of a block, which ends its run at the close:
+// the callers see to that).
 [[gnu::always_inline]] inline bool Machine::ShapeParameter(const std::uint16_t* w) {
-  std::uint16_t index = w[1];
-  if (eval_only || index >= symbol_count_ || stack.empty() || vars.count() >= vars.capacity())
-    return false;
+  const std::uint16_t index = w[1];
+  if (index >= symbol_count_ || stack.empty() || !vars.HasFreeSlot()) return false;
   SymbolEntry& e = symbols_[index];
   bool unqualified = (e.flags & 0x80) != 0 && e.alias < 0;
   if (!unqualified && e.area != kMemvarSlot) return false;
-  const Value& v = stack.Peek(0);
-  switch (v.tag) {
+  const Value& v = stack.Top();
+  const Tag tag = v.tag;
+  switch (tag) {
     case Tag::kInteger:
     case Tag::kLogical:
     case Tag::kDate:
@@ -336,55 +345,153 @@ template <int K, bool kSubtract>
       return false;
   }
   memvars::NameSlot& slot = name_slots_[index];
-  if (!vars.Holds(slot)) {
-    std::string_view name = overlay_->PoolText(e.name);
-    char upper[kMaxNameLength];
-    std::size_t n = std::min(name.size(), kMaxNameLength);
-    for (std::size_t i = 0; i < n; ++i)
-      upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
-    slot = vars.FindNameSlot(std::string_view(upper, n));
+  if (!vars.Holds(slot)) [[unlikely]]
+    FindNameSlotOf(index);
+  // The typing of a fresh variable, as storing the value gives it: the
+  // statement's decimals are the setting's, none having been fetched. Its
+  // flags are already what the statement leaves: not public, changed. Worked
+  // out before the descriptor is written, whose byte fields would make every
+  // value here be read again.
+  static_assert((kFlagsNew & kFlagPublic) == 0 && (kFlagsNew & kFlagChanged) != 0);
+  std::uint16_t width = 17, decimals = 0;
+  switch (tag) {
+    case Tag::kLogical:
+      width = 1;
+      break;
+    case Tag::kDate:
+      width = 8;
+      break;
+    case Tag::kNumeric:
+      decimals = static_cast<std::uint16_t>(std::max<int>(settings[kDecimals], 0));
+      break;
+    case Tag::kPointer:
+      width = 0;
+      break;
+    default:
+      break;
   }
+  const std::int16_t word = v.word;
+  const std::int32_t date = v.date;
+  const double number = v.number;
+  const void* pointer = v.pointer;
   // What the symbol cached before: the general path lets it go once the new
-  // variable is made, as binding does.
+  // variable is made, as binding does. The new one is made with the symbol
+  // as its owner, as binding makes it.
   auto* old = static_cast<FieldEntry*>(e.resolved);
-  FieldEntry* d = vars.CreateIn(slot, kNoOwner);
+  FieldEntry* d = vars.CreateIn(slot, index);
   if (d == nullptr) return false;  // not reached: a slot is free
   if (old != nullptr && old != d && old->owner == index) old->owner = kNoOwner;
-  vars.SetOwner(*d, index);
   e.area = kMemvarSlot;
   e.resolved = d;
   symbol_index = index;
-  // The typing of a fresh variable, as storing the value gives it: the
-  // statement's decimals are the setting's, none having been fetched. Its
-  // flags are already what the statement leaves: not public, changed.
-  static_assert((kFlagsNew & kFlagPublic) == 0 && (kFlagsNew & kFlagChanged) != 0);
-  d->type = static_cast<std::uint8_t>(v.tag);
-  d->decimals = 0;
-  switch (v.tag) {
+  stack.Pop();
+  d->type = static_cast<std::uint8_t>(tag);
+  d->width = width;
+  d->decimals = decimals;
+  switch (tag) {
     case Tag::kInteger:
-      d->width = 17;
-      d->word = v.word;
-      break;
     case Tag::kLogical:
-      d->width = 1;
-      d->word = v.word;
+      d->word = word;
       break;
     case Tag::kDate:
-      d->width = 8;
-      d->date = v.date;
+      d->date = date;
       break;
     case Tag::kNumeric:
-      d->width = 17;
-      d->decimals = static_cast<std::uint16_t>(std::max<int>(settings[kDecimals], 0));
-      d->number = v.number;
+      d->number = number;
       break;
     default:  // a Pointer
-      d->width = 0;
-      d->target = PointerTargetId(v.pointer);
+      d->target = PointerTargetId(pointer);
       break;
   }
-  stack.Pop();
   return true;
+}
+
+// A return: the value of its operands, as their ops push it, then the
+// return as RETURN makes it. Only numbers are taken, so that no op could
+// have failed; anything else is left to run op by op, with nothing changed.
+template <int L, int R, bool kSubtract>
+[[gnu::always_inline]] inline bool Machine::ShapeReturn(const std::uint16_t* w) {
+  const std::uint8_t* pool = overlay_->pool.data();
+  ShapeNumber l, r{};
+  if (!ShapeOperand<L>(symbols_, symbol_count_, pool, w[1], &l)) return false;
+  if constexpr (R >= 0) {
+    if (!ShapeOperand<R>(symbols_, symbol_count_, pool, w[3], &r)) return false;
+  }
+  // The last variable fetched is the statement's last symbol.
+  if constexpr (R == kOperandVariable)
+    symbol_index = w[3];
+  else if constexpr (L == kOperandVariable)
+    symbol_index = w[1];
+  if constexpr (R < 0) {
+    if (l.integer)
+      stack.PushInteger(l.i);
+    else
+      stack.PushNumeric(l.d);
+  } else if (l.integer && r.integer) {  // as FastAddSub gives it
+    long v = kSubtract ? static_cast<long>(l.i) - r.i : static_cast<long>(l.i) + r.i;
+    if (v >= -32768 && v <= 32767)
+      stack.PushInteger(static_cast<std::int16_t>(v));
+    else
+      stack.PushNumeric(static_cast<double>(v));
+  } else {
+    double a = l.AsDouble(), b = r.AsDouble();
+    stack.PushNumeric(kSubtract ? (a == b ? 0.0 : a - b) : a + b);
+  }
+  return true;
+}
+
+bool Machine::ReturnShaped() {
+  if (code_base_ != shape_base_ || stack.bytes() + 30 > EvalStack::kCapacityBytes) return false;
+  return ReturnShapedInLine();
+}
+
+// What ReturnShaped does once the code is found shaped and the stack roomy.
+[[gnu::always_inline]] inline bool Machine::ReturnShapedInLine() {
+  if (statement_budget == 0) return false;
+  const std::uint16_t* w = ip + 1;
+  bool done;
+  // clang-format off
+#define KR_RETURNS(L)                                                                          \
+  case ShapeReturnCode(L): done = ShapeReturn<L, -1, false>(w); break;                         \
+  case ShapeReturnCode(L, kOperandInteger, false): done = ShapeReturn<L, 0, false>(w); break;  \
+  case ShapeReturnCode(L, kOperandInteger, true): done = ShapeReturn<L, 0, true>(w); break;    \
+  case ShapeReturnCode(L, kOperandNumber, false): done = ShapeReturn<L, 1, false>(w); break;   \
+  case ShapeReturnCode(L, kOperandNumber, true): done = ShapeReturn<L, 1, true>(w); break;     \
+  case ShapeReturnCode(L, kOperandVariable, false): done = ShapeReturn<L, 2, false>(w); break; \
+  case ShapeReturnCode(L, kOperandVariable, true): done = ShapeReturn<L, 2, true>(w); break;
+  // clang-format on
+  switch (shapes_[ip - code_base_]) {
+    KR_RETURNS(kOperandInteger)
+    KR_RETURNS(kOperandNumber)
+    KR_RETURNS(kOperandVariable)
+    default:
+      return false;
+  }
+#undef KR_RETURNS
+  if (!done) return false;
+  // The statement is counted; its start and its RETURN then leave what a
+  // return leaves: the caller's ip and statement, this frame's variables
+  // gone. Those are the parameters just taken, which only the return's
+  // operands have read since: what ReturnOnce(0) does to the frame is done
+  // for them without asking what else a variable might hold.
+  --statement_budget;
+  CallFrame& f = call_stack_[--call_depth_];
+  ip = f.return_ip;
+  stmt_start = f.caller_stmt_start;
+  run_state = f.run_state;
+  call_level = f.level;  // no statement ran that could have named the program
+  vars.ReleaseMade(f.slot_count, SavedCountFloor(), [this](int owner) { Uncache(owner); });
+  return true;
+}
+
+// Out of line: the name is looked up once, on the first creation.
+void Machine::FindNameSlotOf(std::uint16_t index) {
+  std::string_view name = overlay_->PoolText(symbols_[index].name);
+  char upper[kMaxNameLength];
+  std::size_t n = std::min(name.size(), kMaxNameLength);
+  for (std::size_t i = 0; i < n; ++i)
+    upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+  name_slots_[index] = vars.FindNameSlot(std::string_view(upper, n));
 }
 
 // Runs shaped statements one after another from ip, whose statement start
@@ -407,7 +514,7 @@ bool Machine::RunShapes() {
   while (shape == kShapeParameter) {
     const std::uint16_t* start = ip;
     ip += ip[0];
-    if (!ShapeParameter(start + 1)) {
+    if (eval_only || !ShapeParameter(start + 1)) {
       ip = start;
       if (first) return false;
       ++statement_budget;  // counted again when it starts op by op
@@ -461,6 +568,34 @@ bool Machine::RunShapes() {
     if (statement_budget-- == 0) [[unlikely]]
       throw ProgramEnd{ProgramEnd::kFatal, "Statement budget exhausted"};
   }
+}
+
+[[gnu::always_inline]] inline void Machine::TakeParametersInLine() {
+  // What follows starts a statement or returns: stmt_start is left to it.
+  const std::uint16_t* at = ip;
+  std::uint64_t budget = statement_budget;
+  while (shapes_[at - code_base_] == kShapeParameter && budget != 0 && ShapeParameter(at + 1)) {
+    --budget;
+    at += at[0];
+  }
+  ip = at;
+  statement_budget = budget;
+}
+
+void Machine::TakeParameters() {
+  // As RunShapes takes them: shaped code, room for the pushes of a statement.
+  if (code_base_ != shape_base_ || eval_only || stack.bytes() + 30 > EvalStack::kCapacityBytes)
+    return;
+  TakeParametersInLine();
+}
+
+bool Machine::EnterFunction(int position) {
+  CallAt(position);
+  // The stack loses the parameters' values and gains the result: room
+  // checked once serves both.
+  if (stack.bytes() + 30 > EvalStack::kCapacityBytes) return false;
+  TakeParametersInLine();
+  return ReturnShapedInLine();
 }
 
 void Machine::RunStatements() {

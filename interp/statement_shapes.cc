@@ -6,7 +6,7 @@ namespace {
 constexpr std::uint16_t kVar = 1, kRef = 3, kInt = 5, kNum = 8;
 constexpr std::uint16_t kSub = 21, kAdd = 22, kConcatPlus = 28, kConcatMinus = 29;
 constexpr std::uint16_t kMode = 45, kJumpFalse = 67, kJump = 68, kStore = 70;
-constexpr std::uint16_t kCreateVar = 123, kClose = 0xFFFE;
+constexpr std::uint16_t kCreateVar = 123, kReturn = 78, kClose = 0xFFFE;
 
 bool IsCompare(std::uint16_t op) { return (op >= 31 && op <= 36) || (op >= 61 && op <= 66); }
 bool IsAddSub(std::uint16_t op) {
@@ -42,9 +42,15 @@ std::uint8_t ClassifyStatement(const std::uint16_t* w, std::size_t pool_size) {
     int k = OperandKind(w[4]);
     if (k >= 0 && fits(k, w[5]) && IsCompare(w[6]) && w[7] == kJumpFalse)
       return ShapeTestCode(k, w[6] >= 61 ? w[6] - 61 : w[6] - 31);
-    return kShapeNone;
   }
   if (w[0] == kRef && w[2] == kCreateVar && w[3] == kClose) return kShapeParameter;
+  if (int l = OperandKind(w[0]); l >= 0 && fits(l, w[1])) {
+    if (w[2] == kReturn) return ShapeReturnCode(l);
+    int r = OperandKind(w[2]);
+    if (r >= 0 && fits(r, w[3]) && IsAddSub(w[4]) && w[5] == kReturn)
+      return ShapeReturnCode(l, r, w[4] == kSub || w[4] == kConcatMinus);
+    return kShapeNone;
+  }
   if (w[0] == kRef && w[2] == kVar && w[3] == w[1]) {
     int k = OperandKind(w[4]);
     if (k >= 0 && fits(k, w[5]) && IsAddSub(w[6]) && w[7] == kMode && w[8] == 1 &&

@@ -7,13 +7,19 @@
 //   step     REF x  VAR x  (INT c | NUM p | VAR y)  ADD | SUB  MODE 1  STORE
 //   jump     INT t  JMP
 //   param    REF x  CREATEVAR  (the statement's close)
+//   return   (INT c | NUM p | VAR x)  [(INT c | NUM p | VAR y)  ADD | SUB]  RETURN
+//
+// A return runs in one step only as the first statement of a user-defined
+// function after its parameters, where nothing of the statement's
+// registers outlives the call.
 //
 // A shaped statement runs in one step only while its variables are memory
-// variables holding numbers whose results keep their types (a parameter:
-// while its value is a number, a logical, a date or a Pointer to a live
-// variable and a slot is free), so that the result is exactly what running
-// its ops one by one gives; otherwise, and before anything is changed, it
-// falls back to running its ops.
+// variables holding numbers whose results keep their types (a return: while
+// its values are numbers; a parameter: while its value is a number, a
+// logical, a date or a Pointer to a live variable and a slot is free), so
+// that the result is exactly what running its ops one by one gives;
+// otherwise, and before anything is changed, it falls back to running its
+// ops.
 #ifndef KR_INTERP_STATEMENT_SHAPES_H_
 #define KR_INTERP_STATEMENT_SHAPES_H_
 
@@ -45,6 +51,19 @@ constexpr std::uint8_t ShapeStepCode(int operand, bool subtract) {
 }
 
 static_assert(ShapeStepCode(kOperandVariable, true) < kShapeParameter);
+
+// Returns of a value: one operand, or two added or subtracted, for each
+// operand of each side.
+inline constexpr std::uint8_t kShapeReturnFirst = kShapeParameter + 1;
+constexpr std::uint8_t ShapeReturnCode(int left) {
+  return static_cast<std::uint8_t>(kShapeReturnFirst + left);
+}
+constexpr std::uint8_t ShapeReturnCode(int left, int right, bool subtract) {
+  return static_cast<std::uint8_t>(kShapeReturnFirst + 3 + (left * 3 + right) * 2 +
+                                   (subtract ? 1 : 0));
+}
+inline constexpr std::uint8_t kShapeReturnLast =
+    ShapeReturnCode(kOperandVariable, kOperandVariable, true);
 
 // The shape of the statement whose words after its length word start at w.
 // REQUIRES: w lies in a code area followed by its zero padding.

@@ -238,12 +238,13 @@ f:
     for (std::uint64_t budget : {0, 1, 2, 5, 6, 7, 8, 9, 10, 37, 38, 39, 100}) {
       Outcome by_ops = RunBoth(source, false, budget);
       Outcome shaped = RunBoth(source, true, budget);
-      EXPECT_EQ(shaped, by_ops) << "budget " << budget << " in\n" << source;
+      EXPECT_EQ(shaped, by_ops) << "budget " << budget << " in\n"
+                                << source << "shaped: " << shaped.out << "\nby ops: " << by_ops.out;
     }
   }
 }
 
-TEST(ShapesClassifyTest, OnlyTheFourShapesAreShaped) {
+TEST(ShapesClassifyTest, OnlyTheFiveShapesAreShaped) {
   auto words = [](std::initializer_list<std::uint16_t> w) {
     std::vector<std::uint16_t> v(w);
     v.resize(v.size() + 8, 0);  // the padding every code area ends in
@@ -269,6 +270,27 @@ TEST(ShapesClassifyTest, OnlyTheFourShapesAreShaped) {
   EXPECT_EQ(ClassifyStatement(words({3, 4, 123, 5, 1, 0xFFFE}).data(), 64), kShapeNone);
   EXPECT_EQ(ClassifyStatement(words({3, 4, 122, 0xFFFE}).data(), 64), kShapeNone);
   EXPECT_EQ(ClassifyStatement(words({1, 4, 123, 0xFFFE}).data(), 64), kShapeNone);
+  // A return: one operand, or two added or subtracted, then RETURN (78);
+  // anything else between them, a pool number past the pool, another op or
+  // command after them runs op by op.
+  EXPECT_EQ(ClassifyStatement(words({5, 7, 78, 0xFFFE}).data(), 64),
+            ShapeReturnCode(kOperandInteger));
+  EXPECT_EQ(ClassifyStatement(words({1, 2, 78, 0xFFFE}).data(), 64),
+            ShapeReturnCode(kOperandVariable));
+  EXPECT_EQ(ClassifyStatement(words({1, 2, 1, 3, 21, 78, 0xFFFE}).data(), 64),
+            ShapeReturnCode(kOperandVariable, kOperandVariable, true));
+  EXPECT_EQ(ClassifyStatement(words({8, 16, 5, 3, 22, 78, 0xFFFE}).data(), 64),
+            ShapeReturnCode(kOperandNumber, kOperandInteger, false));
+  EXPECT_EQ(ClassifyStatement(words({5, 1, 8, 0, 29, 78, 0xFFFE}).data(), 64),
+            ShapeReturnCode(kOperandInteger, kOperandNumber, true));
+  EXPECT_EQ(ClassifyStatement(words({5, 1, 1, 0, 28, 78, 0xFFFE}).data(), 64),
+            ShapeReturnCode(kOperandInteger, kOperandVariable, false));
+  EXPECT_EQ(ClassifyStatement(words({8, 60, 78, 0xFFFE}).data(), 64), kShapeNone);
+  EXPECT_EQ(ClassifyStatement(words({1, 2, 1, 3, 24, 78, 0xFFFE}).data(), 64), kShapeNone);
+  EXPECT_EQ(ClassifyStatement(words({1, 2, 45, 16, 78, 0xFFFE}).data(), 64), kShapeNone);
+  EXPECT_EQ(ClassifyStatement(words({1, 2, 1, 3, 21, 79, 0xFFFE}).data(), 64), kShapeNone);
+  EXPECT_EQ(ClassifyStatement(words({1, 2, 1, 3, 1, 4, 21, 78}).data(), 64), kShapeNone);
+  EXPECT_EQ(ClassifyStatement(words({14, 0x41, 78, 0xFFFE}).data(), 64), kShapeNone);
   // A statement that runs into the padding stops matching there.
   EXPECT_EQ(ClassifyStatement(words({5, 9, 1}).data(), 64), kShapeNone);
   EXPECT_EQ(ClassifyStatement(words({3, 2, 1, 2, 5}).data(), 64), kShapeNone);

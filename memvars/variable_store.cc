@@ -109,60 +109,12 @@ Status VariableStore::ReserveText(FieldEntry& d, int capacity) {
   return Status::Ok();
 }
 
-inline void VariableStore::RemoveFromIndex(const FieldEntry& d) {
-  if (d.same_name == nullptr) return;
+void VariableStore::RemoveOlder(const FieldEntry& d) {
   std::vector<FieldEntry*>& same = *d.same_name;
-  // An emptied entry stays: the next variable of that name (a parameter on
-  // every call, say) reuses it without allocating. The newest of its name
-  // goes first, as returns release them.
-  if (!same.empty() && same.back() == &d) {
-    same.pop_back();
-    return;
-  }
   same.erase(std::remove(same.begin(), same.end(), &d), same.end());
 }
 
-// What a released descriptor keeps for its reuse: its buffers' capacity
-// and its name, which the next variable made with it replaces (Place);
-// nothing of its value. FreeData has freed the value's data.
-void VariableStore::Clear(FieldEntry& d) {
-  d.type = kTypeUnassigned;
-  d.width = 0;
-  d.decimals = 0;
-  d.flags = 0;
-  d.area = kMemvarSlot;
-  d.element = false;
-  d.owner = kNoOwner;
-  d.id = 0;
-  d.word = 0;
-  d.date = 0;
-  d.number = 0;
-  d.target = 0;
-  d.array = nullptr;
-  d.same_name = nullptr;
-}
-
-[[gnu::always_inline]] inline void VariableStore::ReleaseAt(int at) {
-  FieldEntry& d = *slots_[at];
-  RemoveFromIndex(d);
-  // Retire, written out: a scalar variable has no elements to retire.
-  FreeData(d);
-  if (hooks_.let_go) {
-    int owner = d.owner;
-    d.owner = kNoOwner;
-    hooks_.let_go(d, owner);
-  } else {
-    SetOwner(d, kNoOwner);
-    if (hooks_.released) hooks_.released(d);
-  }
-  if (d.id != 0) by_id_.erase(d.id);
-  Clear(d);  // nothing of the old variable survives into the next
-  if (spare_.size() < kMaxSpare)
-    spare_.push_back(std::move(slots_[at]));
-  else
-    slots_[at].reset();
-  --live_;
-}
+void VariableStore::Unenroll(const FieldEntry& d) { by_id_.erase(d.id); }
 
 Status VariableStore::ReleaseOne(FieldEntry& d) {
   if (d.element) return Status::Error(err::kWrongKind);
@@ -185,23 +137,6 @@ bool VariableStore::Selected(const FieldEntry& d, ReleaseMode mode,
       break;
   }
   return true;
-}
-
-void VariableStore::ReleaseAbove(int first, int floor) {
-  first = std::max(first, 0);
-  if (count_ == 0 || count_ < first) return;
-  int highest_kept = -1;
-  for (int i = count_ - 1; i >= first; --i) {
-    FieldEntry* d = slots_[i].get();
-    if (d == nullptr) continue;
-    if (d->flags & kFlagPublic) {
-      SetOwner(*d, kNoOwner);  // a public one kept
-      highest_kept = std::max(highest_kept, i);
-      continue;
-    }
-    ReleaseAt(i);
-  }
-  SetCount(highest_kept >= 0 ? highest_kept + 1 : first, std::max(floor, 0));
 }
 
 void VariableStore::ReleaseFrom(int first, ReleaseMode mode, std::string_view skeleton, bool all) {
@@ -235,16 +170,10 @@ int VariableStore::Floor() const {
   return floor;
 }
 
-// Deliberately differs from a plain lowering: the count never drops below a
-// saved count, so a variable created after a call always lies above the
-// count the call saved and goes with the return.
-void VariableStore::SetCount(int c, int floor) {
-  count_ = std::min(count_, std::max(c, floor));
-  if (live_ == 0) {
-    by_name_.clear();
-    ++index_generation_;
-    text_.Reset();
-  }
+void VariableStore::EmptyIndex() {
+  by_name_.clear();
+  ++index_generation_;
+  text_.Reset();
 }
 
 // Closes the gaps left by released variables. Descriptors keep their

@@ -7,6 +7,7 @@
 #ifndef KR_MEMVARS_VARIABLE_STORE_H_
 #define KR_MEMVARS_VARIABLE_STORE_H_
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -77,6 +78,9 @@ class VariableStore {
   FieldDirectory& fields() { return *fields_; }
 
   int capacity() const { return static_cast<int>(slots_.size()); }
+  // Whether a slot is free above the in-use count, so that a creation
+  // needs no compaction and cannot fail.
+  bool HasFreeSlot() const { return count_ < capacity(); }
   // Slots in use counted from the start: one above the highest slot that may
   // hold a variable. Slots below it may be free.
   int count() const { return count_; }
@@ -143,7 +147,54 @@ class VariableStore {
   // The release on return: ReleaseFrom(first, kAll, {}, false), told the
   // largest saved slot count (what the floor hook gives) by the caller,
   // which has it at hand.
-  void ReleaseAbove(int first, int floor);
+  void ReleaseAbove(int first, int floor) {
+    ReleaseAbove(first, floor, [this](const FieldEntry& d, int owner) { LetGo(d, owner); });
+  }
+  // The same with `let_go(d, owner)` called for each variable released in
+  // place of the let_go hook (or uncache and released): the caller that
+  // installed the hooks does their work in line. It must do what the hooks
+  // do.
+  template <class LetGoFn>
+  void ReleaseAbove(int first, int floor, LetGoFn&& let_go) {
+    first = std::max(first, 0);
+    if (count_ == 0 || count_ < first) return;
+    int highest_kept = -1;
+    for (int i = count_ - 1; i >= first; --i) {
+      FieldEntry* d = slots_[i].get();
+      if (d == nullptr) continue;
+      if (d->flags & kFlagPublic) {
+        SetOwner(*d, kNoOwner);  // a public one kept
+        if (highest_kept < i) highest_kept = i;
+        continue;
+      }
+      ReleaseAt(i, let_go);
+    }
+    SetCount(highest_kept >= 0 ? highest_kept + 1 : first, std::max(floor, 0));
+  }
+  // The release on return of a frame whose variables were all made by
+  // CreateIn since the count was `first` and then only given a scalar value
+  // (an Integer, Logical, Date, Numeric or Pointer): `uncache(owner)` is
+  // called for each one's owner (when it has one) in place of the hooks,
+  // and nothing else can hold them. REQUIRES: each is the newest of its
+  // name, neither public nor enrolled, and holds nothing to free.
+  template <class UncacheFn>
+  [[gnu::always_inline]] void ReleaseMade(int first, int floor, UncacheFn&& uncache) {
+    first = std::max(first, 0);
+    if (count_ == 0 || count_ < first) return;  // as ReleaseAbove leaves it
+    for (int i = count_ - 1; i >= first; --i) {
+      std::unique_ptr<FieldEntry>& at = slots_[i];
+      FieldEntry& d = *at;
+      d.same_name->pop_back();
+      if (d.owner != kNoOwner) uncache(d.owner);
+      Clear(d);
+      if (spare_.size() < kMaxSpare)
+        spare_.push_back(std::move(at));
+      else
+        at.reset();
+      --live_;
+    }
+    SetCount(first, std::max(floor, 0));
+  }
   // Releases every variable, public ones included.
   void ReleaseAll() { ReleaseFrom(0, ReleaseMode::kAll, {}, true); }
   // After single releases: lowers the in-use count past free slots at the top.
@@ -207,16 +258,85 @@ class VariableStore {
       if (x[i] != y[i]) return false;
     return true;
   }
-  // Releases the memory variable in slot `at`. REQUIRES: the slot holds one.
-  void ReleaseAt(int at);
-  static void Clear(FieldEntry& d);
+  // Releases the memory variable in slot `at`, telling `let_go` of it.
+  // REQUIRES: the slot holds one.
+  template <class LetGoFn>
+  void ReleaseAt(int at, LetGoFn& let_go) {
+    FieldEntry& d = *slots_[at];
+    RemoveFromIndex(d);
+    // Retire, written out: a scalar variable has no elements to retire.
+    FreeData(d);
+    int owner = d.owner;
+    d.owner = kNoOwner;
+    let_go(d, owner);
+    if (d.id != 0) Unenroll(d);
+    Clear(d);  // nothing of the old variable survives into the next
+    if (spare_.size() < kMaxSpare)
+      spare_.push_back(std::move(slots_[at]));
+    else
+      slots_[at].reset();
+    --live_;
+  }
+  void ReleaseAt(int at) {
+    auto let_go = [this](const FieldEntry& d, int owner) { LetGo(d, owner); };
+    ReleaseAt(at, let_go);
+  }
+  // The hooks' work for a memory variable going whose cache `owner` had.
+  void LetGo(const FieldEntry& d, int owner) {
+    if (hooks_.let_go) {
+      hooks_.let_go(d, owner);
+      return;
+    }
+    if (owner != kNoOwner && hooks_.uncache) hooks_.uncache(owner);
+    if (hooks_.released) hooks_.released(d);
+  }
+  void Unenroll(const FieldEntry& d);
+  // What a released descriptor keeps for its reuse: its buffers' capacity
+  // and its name, which the next variable made with it replaces (Place);
+  // nothing of its value. FreeData has freed the value's data.
+  static void Clear(FieldEntry& d) {
+    d.type = kTypeUnassigned;
+    d.width = 0;
+    d.decimals = 0;
+    d.flags = 0;
+    d.area = kMemvarSlot;
+    d.element = false;
+    d.owner = kNoOwner;
+    d.id = 0;
+    d.word = 0;
+    d.date = 0;
+    d.number = 0;
+    d.target = 0;
+    d.array = nullptr;
+    d.same_name = nullptr;
+  }
   int Floor() const;
   // The in-use count becomes `count`, never below `floor` (the largest
   // saved count) nor above what it was.
   void SetCount(int count) { SetCount(count, Floor()); }
-  void SetCount(int count, int floor);
+  // Deliberately differs from a plain lowering: the count never drops below
+  // a saved count, so a variable created after a call always lies above the
+  // count the call saved and goes with the return.
+  void SetCount(int count, int floor) {
+    count_ = std::min(count_, std::max(count, floor));
+    if (live_ == 0) EmptyIndex();
+  }
+  // With no variable left: the name index and the text space start afresh.
+  void EmptyIndex();
   void Retire(FieldEntry& d);
-  void RemoveFromIndex(const FieldEntry& d);
+  void RemoveFromIndex(const FieldEntry& d) {
+    if (d.same_name == nullptr) return;
+    std::vector<FieldEntry*>& same = *d.same_name;
+    // An emptied entry stays: the next variable of that name (a parameter on
+    // every call, say) reuses it without allocating. The newest of its name
+    // goes first, as returns release them.
+    if (!same.empty() && same.back() == &d) {
+      same.pop_back();
+      return;
+    }
+    RemoveOlder(d);
+  }
+  void RemoveOlder(const FieldEntry& d);
   bool Selected(const FieldEntry& d, ReleaseMode mode, std::string_view skeleton) const;
 
   static constexpr std::size_t kMaxSpare = 64;

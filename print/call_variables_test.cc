@@ -313,6 +313,112 @@ g:
   VAR S RETURN
 )",
      {"<held Q | X P>", "<held | X>", "<held S | X>", "  -1:5>", "  7:5>", "S "}},
+    {"functions of parameters and a return, each called twice (the second call in one step): "
+     "numbers added and subtracted, an Integer result past 32767, a constant, a variable of "
+     "the caller; values that are no numbers fall back to the ops; the caller's variable of "
+     "a parameter's name is back afterwards and the memory listing is unchanged",
+     R"(
+.symbol A
+.symbol B
+.symbol C
+.symbol P
+.symbol S
+  REF $A INT 1 MODE 1 STORE
+  REF $C TEXT "c" MODE 1 STORE
+  REF $S NUM 2.25 MODE 1 STORE
+  LISTMEMORY
+  VAR A INT 10 INT @f UDF DRAWLINE
+  VAR A INT 10 INT @f UDF DRAWLINE
+  VAR A DRAWLINE
+  NUM 2.5 INT 3 INT @f UDF DRAWLINE
+  NUM 2.5 INT 3 INT @f UDF DRAWLINE
+  NUM 2.5 NUM 2.5 INT @f UDF DRAWLINE
+  INT 30000 INT -30000 INT @f UDF DRAWLINE
+  INT 30000 INT -30000 INT @f UDF DRAWLINE
+  LINENO 10 TEXT "x" INT 1 INT @f UDF DRAWLINE
+  LINENO 11 TEXT "x" INT 1 INT @f UDF DRAWLINE
+  LINENO 12 LOG 1 INT 1 INT @f UDF DRAWLINE
+  LINENO 13 LOG 1 INT 1 INT @f UDF DRAWLINE
+  INT 4 INT @g UDF DRAWLINE
+  INT 4 INT @g UDF DRAWLINE
+  INT 4 INT @s UDF DRAWLINE
+  INT 4 INT @s UDF DRAWLINE
+  INT 4 INT @k UDF DRAWLINE
+  INT 4 INT @k UDF DRAWLINE
+  NUM 0.5 INT @k UDF DRAWLINE
+  INT 4 INT @c UDF DRAWLINE
+  INT 4 INT @c UDF DRAWLINE
+  INT @n UDF DRAWLINE
+  INT @n UDF DRAWLINE
+  LISTMEMORY
+  end
+f:
+  REF $B CREATEVAR
+  REF $A CREATEVAR
+  VAR A VAR B SUB RETURN
+g:
+  REF $P CREATEVAR
+  VAR C RETURN
+s:
+  REF $P CREATEVAR
+  VAR S RETURN
+k:
+  REF $P CREATEVAR
+  NUM 1.5 VAR P ADD RETURN
+c:
+  REF $P CREATEVAR
+  INT 7 RETURN
+n:
+  VAR P INT 1 SUB RETURN
+)",
+     {"  -9:5>", "  1:5>", "  -0.50:8>", "  0:8>", "  60000:8>", "Line 11", "Line 13", "<c:9>",
+      "  2.25:8>", "  5.50:8>", "  2:8>", "  7:5>", "Var:P:"}},
+    {"a function of parameters and a return, called 24 frames deep after calls that shaped "
+     "it, raises 14 as the ops do",
+     R"(
+.symbol N
+.symbol A
+.symbol B
+  INT 5 INT 1 INT @f UDF DRAWLINE
+  INT 5 INT 1 INT @f UDF DRAWLINE
+  INT 1 INT @p DO
+  LISTMEMORY
+  end
+p:
+  REF $N CREATEVAR
+  INT @x VAR N INT 24 LT JMPF
+  VAR N INT 1 ADD INT @p DO
+  RETURN
+x:
+  LINENO 70 VAR N INT 1 INT @f UDF DRAWLINE
+  LINENO 71 VAR N INT 2 INT @f UDF DRAWLINE
+  RETURN
+f:
+  REF $B CREATEVAR
+  REF $A CREATEVAR
+  VAR A VAR B SUB RETURN
+)",
+     {"  4:5>", "Too many nested", "Line 70"}},
+    {"after calls of a function of parameters and a return the main program runs on as "
+     "itself: an error there still goes to its ON ERROR procedure",
+     R"(
+.symbol A
+.symbol B
+  INT @h MODE 10 FLAGS 1 SETV
+  INT 5 INT 1 INT @f UDF DRAWLINE
+  INT 5 INT 1 INT @f UDF DRAWLINE
+  LINENO 80 TEXT "x" INT 1 SUB DRAWLINE
+  INT 8 INT 1 INT @f UDF DRAWLINE
+  end
+f:
+  REF $B CREATEVAR
+  REF $A CREATEVAR
+  VAR A VAR B SUB RETURN
+h:
+  TEXT "in the error procedure" DRAWLINE
+  RETURN
+)",
+     {"  4:5>", "in the error procedure", "  7:5>"}},
 };
 
 class CallVariablesTest : public ::testing::TestWithParam<CallCase> {};
