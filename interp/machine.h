@@ -350,6 +350,8 @@ class Machine {
   void ExecuteExpressionOp(std::uint16_t op, const std::uint16_t*& pc);
   // Shaped statements (statement_shapes.h), run in one step each.
   bool RunShapes();
+  enum class ParameterRun : std::uint8_t { kNone, kEnded, kMore };
+  ParameterRun RunParameterShapes();
   template <int K, Rel R>
   bool ShapeTest(const std::uint16_t* w);
   template <int K, bool kSubtract>

@@ -508,24 +508,20 @@ bool Machine::RunShapes() {
   if (stack.bytes() + 30 > EvalStack::kCapacityBytes) return false;
   bool first = true;
   std::uint8_t shape = shapes_[ip - code_base_];
-  // Parameters come in a run at a procedure's start: a loop of their own
-  // keeps them out of the dispatch of the loops' shapes below, where one
-  // would run op by op.
-  while (shape == kShapeParameter) {
-    const std::uint16_t* start = ip;
-    ip += ip[0];
-    if (eval_only || !ShapeParameter(start + 1)) {
-      ip = start;
-      if (first) return false;
-      ++statement_budget;  // counted again when it starts op by op
-      return true;
+  // Parameters come in a run at a procedure's start: a function of their
+  // own keeps them out of the loops' shapes below, where one would run op
+  // by op, and keeps their code out of the loops' registers.
+  if (shape == kShapeParameter) [[unlikely]] {
+    switch (RunParameterShapes()) {
+      case ParameterRun::kNone:
+        return false;
+      case ParameterRun::kEnded:
+        return true;
+      case ParameterRun::kMore:
+        break;
     }
     first = false;
     shape = shapes_[ip - code_base_];
-    if (shape <= kShapeNone) return true;
-    stmt_start = ip;
-    if (statement_budget-- == 0) [[unlikely]]
-      throw ProgramEnd{ProgramEnd::kFatal, "Statement budget exhausted"};
   }
   for (;;) {
     const std::uint16_t* w = ip + 1;
@@ -567,6 +563,31 @@ bool Machine::RunShapes() {
     stmt_start = ip;
     if (statement_budget-- == 0) [[unlikely]]
       throw ProgramEnd{ProgramEnd::kFatal, "Statement budget exhausted"};
+  }
+}
+
+// The run of parameter statements at ip, as RunShapes takes them: kNone
+// when the first must run op by op (nothing changed), kEnded when RunShapes
+// is done (ip at the next statement to start), kMore when ip is another
+// shaped statement, started and counted.
+[[gnu::noinline]] Machine::ParameterRun Machine::RunParameterShapes() {
+  bool first = true;
+  for (;;) {
+    const std::uint16_t* start = ip;
+    ip += ip[0];
+    if (eval_only || !ShapeParameter(start + 1)) {
+      ip = start;
+      if (first) return ParameterRun::kNone;
+      ++statement_budget;  // counted again when it starts op by op
+      return ParameterRun::kEnded;
+    }
+    first = false;
+    const std::uint8_t shape = shapes_[ip - code_base_];
+    if (shape <= kShapeNone) return ParameterRun::kEnded;
+    stmt_start = ip;
+    if (statement_budget-- == 0) [[unlikely]]
+      throw ProgramEnd{ProgramEnd::kFatal, "Statement budget exhausted"};
+    if (shape != kShapeParameter) return ParameterRun::kMore;
   }
 }
 
