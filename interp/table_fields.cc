@@ -80,6 +80,9 @@ void TableFields::ForgetCachedSymbols() {
 
 void TableFields::Refresh(int n) {
   ForgetCachedSymbols();
+  // A statement's area comes from the code: one that names no area has no
+  // fields to renew.
+  if (n < 0 || n >= db::kAreaSlots) return;
   auto& list = fields_[static_cast<std::size_t>(n)];
   // Whatever names the old descriptors lets go of them first: the target
   // list, the persistent field list and REPLACE's pairs.

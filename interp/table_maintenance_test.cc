@@ -87,6 +87,20 @@ TEST_F(TableMaintenanceTest, WithoutATableOrInAFormNotAvailable) {
   }
 }
 
+// The statement's area comes from the code, which may name no area at all:
+// the commands that renew an area's fields refuse it (10) and touch nothing.
+TEST_F(TableMaintenanceTest, AnAreaOutsideTheWorkAreasIsRefused) {
+  UseTable(0, 2);
+  machine_.regs.file_name = "new";
+  machine_.regs.file_name2 = "t";
+  for (int area : {774, -5, db::kAreaSlots}) {
+    SCOPED_TRACE(area);
+    machine_.regs.cur_area = area;
+    EXPECT_EQ(Run(28), err::kBadWorkArea);  // CREATE FROM
+    EXPECT_NE(Area(0), nullptr) << "the open table stays";
+  }
+}
+
 TEST_F(TableMaintenanceTest, PackReportsItsProgressAndRefreshesTheFields) {
   UseTable(2, 33);  // 11 deleted
   machine_.regs.cur_area = 2;
