@@ -56,8 +56,16 @@ std::string LinkedFontDir(const std::string& dir, std::string* cache_dir) {
              target.compare(0, target.size(), buf, n) == 0;
     };
     if (points_right()) continue;
-    unlink(link.c_str());
-    if (symlink(target.c_str(), link.c_str()) != 0 && errno != EEXIST) return "";
+    // Runs that start together make the links together: a link another one
+    // made meanwhile is as good as ours, so only a link to somewhere else
+    // (never made here: the folder's name comes from the font directory)
+    // is replaced.
+    if (symlink(target.c_str(), link.c_str()) != 0) {
+      if (errno != EEXIST) return "";
+      if (points_right()) continue;
+      unlink(link.c_str());
+      if (symlink(target.c_str(), link.c_str()) != 0 && errno != EEXIST) return "";
+    }
     if (!points_right()) return "";
   }
   return files;

@@ -107,6 +107,20 @@ def main():
         shots.append(rows)
     check(len(shots) == 3 and shots[0] == shots[1] == shots[2],
           "the headless screenshots differ with the font cache made, found or not possible")
+    # Runs that start together on a fresh cache make the font folder
+    # together: every one draws the same pixels.
+    together = os.path.join(work, "cache-together")
+    runs = []
+    for n in range(6):
+        tshot = os.path.join(work, "together%d.png" % n)
+        runs.append((tshot, subprocess.Popen(
+            [tamrel, "--headless", "--screenshot", tshot, "COLOURS.KVO"], cwd=work,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            env=dict(os.environ, XDG_CACHE_HOME=together))))
+    for tshot, run in runs:
+        check(run.wait(timeout=120) == 0, "a run started together failed")
+        check(os.path.exists(tshot) and shots and read_png(tshot)[2] == shots[0],
+              "a run started together drew other pixels: %s" % tshot)
     fonts = [os.path.join(dp, f) for dp, _, fs in os.walk(os.path.join(cache_home, "korvel"))
              for f in fs]
     check(sum(1 for f in fonts if os.path.islink(f) and f.endswith(".ttf")) == 6 and
