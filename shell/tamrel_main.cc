@@ -261,6 +261,12 @@ int RunOnWindowSystem(const Options& opt, platform::FileSystem& fs, db::FileTabl
   if (opt.headless && !steps) steps.emplace();  // no input at all
   qt::HostOptions ho;
   ho.session.platform = opt.platform;
+  // Qt's VNC server has no password and listens on every network interface:
+  // whoever reaches the port sees and drives the program.
+  if (opt.platform.compare(0, 3, "vnc") == 0)
+    std::fprintf(stderr,
+                 "tamrel: warning: the VNC desktop has no password and accepts connections on "
+                 "every network interface; use it behind a firewall or an SSH tunnel\n");
   ho.session.headless = opt.headless;
   ho.show_window = !opt.headless;
   ho.title = MainWindowTitle(opt.overlay);

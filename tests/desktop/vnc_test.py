@@ -111,6 +111,8 @@ def main():
         err = run.stderr.read()
         if status != 0:
             failures.append("exit status %d: %s" % (status, err))
+        if "no password" not in err:
+            failures.append("no warning that the VNC desktop is open to all: %r" % err)
         lines = tidy(open(screen).read()) if os.path.exists(screen) else []
         if lines[:2] != ["waiting for a key", "13"]:
             failures.append("screen %r" % lines[:3])
