@@ -87,7 +87,7 @@ void IntegerArith(EvalStack& s, Arith op, int l, int r) {
 void DoubleArith(EvalStack& s, Arith op, double l, double r) {
   switch (op) {
     case Arith::kSub:
-      s.PushNumeric(l == r ? 0.0 : l - r);
+      s.PushNumeric(Difference(l, r));
       return;
     case Arith::kAdd:
       s.PushNumeric(l + r);

@@ -57,6 +57,10 @@ inline bool RelationHolds(Rel rel, int c) {
   return false;
 }
 
+// The difference of two numbers as subtraction gives it: equal operands give
+// 0, infinities included.
+inline double Difference(double a, double b) { return a == b ? 0.0 : a - b; }
+
 // The run loop's fast paths for two numbers on top of the stack, with the
 // same results as the ops above: false (nothing done) for any other operands.
 [[gnu::always_inline]] inline bool FastAddSub(EvalStack& s, bool add) {
@@ -72,7 +76,7 @@ inline bool RelationHolds(Rel rel, int c) {
   }
   double a = l[0].tag == Tag::kInteger ? l[0].word : l[0].number;
   double b = l[1].tag == Tag::kInteger ? l[1].word : l[1].number;
-  s.ReplacePairNumeric(l, add ? a + b : (a == b ? 0.0 : a - b));
+  s.ReplacePairNumeric(l, add ? a + b : Difference(a, b));
   return true;
 }
 

@@ -311,7 +311,7 @@ template <int K, bool kSubtract>
     x->word = static_cast<std::int16_t>(v);
   } else {
     double b = r.AsDouble();
-    x->number = add ? x->number + b : (x->number == b ? 0.0 : x->number - b);
+    x->number = add ? x->number + b : Difference(x->number, b);
   }
   x->flags |= kFlagChanged;
   symbol_index = w[1];
@@ -435,7 +435,7 @@ template <int L, int R, bool kSubtract>
       stack.PushNumeric(static_cast<double>(v));
   } else {
     double a = l.AsDouble(), b = r.AsDouble();
-    stack.PushNumeric(kSubtract ? (a == b ? 0.0 : a - b) : a + b);
+    stack.PushNumeric(kSubtract ? Difference(a, b) : a + b);
   }
   return true;
 }
