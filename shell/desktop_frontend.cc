@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/code_page.h"
+#include "platform/ws/dialog.h"
 #include "platform/ws/message_box.h"
 #include "ui/key_codes.h"
 
@@ -18,25 +19,11 @@ std::int32_t Clamp32(long v) {
   return static_cast<std::int32_t>(std::clamp<long>(v, INT32_MIN, INT32_MAX));
 }
 
-std::string_view ButtonName(interp::Button b) {
-  switch (b) {
-    case interp::Button::kOk:
-      return "OK";
-    case interp::Button::kCancel:
-      return "Cancel";
-    case interp::Button::kAbort:
-      return "Abort";
-    case interp::Button::kRetry:
-      return "Retry";
-    case interp::Button::kIgnore:
-      return "Ignore";
-    case interp::Button::kYes:
-      return "Yes";
-    case interp::Button::kNo:
-      return "No";
-  }
-  return "?";
-}
+// The answer's name in the report: the buttons are numbered as the
+// window system's standard ones.
+static_assert(static_cast<int>(interp::Button::kOk) == ws::kIdOk &&
+              static_cast<int>(interp::Button::kNo) == ws::kIdNo);
+std::string_view ButtonName(interp::Button b) { return ws::ButtonName(static_cast<int>(b)); }
 
 // A box's text on one line of the report, in UTF-8.
 std::string OneLine(std::string_view s) {

@@ -58,13 +58,8 @@ int VirtualKeyNamed(std::string_view name) {
 }
 
 int ButtonNamed(std::string_view name) {
-  static constexpr std::pair<std::string_view, int> kButtons[] = {
-      {"OK", ws::kIdOk},       {"Cancel", ws::kIdCancel}, {"Abort", ws::kIdAbort},
-      {"Retry", ws::kIdRetry}, {"Ignore", ws::kIdIgnore}, {"Yes", ws::kIdYes},
-      {"No", ws::kIdNo},
-  };
-  for (const auto& [n, id] : kButtons)
-    if (EqualsNoCase(n, name)) return id;
+  for (int id = ws::kIdOk; id <= ws::kIdNo; ++id)
+    if (EqualsNoCase(ws::ButtonName(id), name)) return id;
   return 0;
 }
 

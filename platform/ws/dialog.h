@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <string_view>
 #include <vector>
 
 #include "platform/ws/controls.h"
@@ -32,6 +33,14 @@ inline constexpr int kIdRetry = 4;
 inline constexpr int kIdIgnore = 5;
 inline constexpr int kIdYes = 6;
 inline constexpr int kIdNo = 7;
+
+// The plain name of a standard button ("OK", "Cancel", "Abort", "Retry",
+// "Ignore", "Yes", "No"), "" for other ids.
+constexpr std::string_view ButtonName(int id) {
+  constexpr std::string_view kNames[] = {"",      "OK",     "Cancel", "Abort",
+                                         "Retry", "Ignore", "Yes",    "No"};
+  return id >= kIdOk && id <= kIdNo ? kNames[id] : std::string_view();
+}
 
 namespace dm {
 inline constexpr MessageId kGetDefId = msg::kUser + 0;  // answer: MakeLParam(id, 0x534B), 0 for none
