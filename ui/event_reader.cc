@@ -43,14 +43,18 @@ bool EventReader::IsKeyboardMessage(ws::MessageId m) const {
 
 // The code of a key-down or character message; a key-down's help signals
 // reach the main window here.
-int EventReader::KeyCodeOf(const ws::Message& m) {
-  if (m.message == msg::kChar) return static_cast<int>(m.wparam);
+TranslatedKey EventReader::Translated(const ws::Message& m) const {
   KeyModifiers mods;
   mods.shift = (ws_.KeyState(key::kShift) & 0x8000) != 0;
   mods.ctrl = (ws_.KeyState(key::kControl) & 0x8000) != 0;
   mods.alt = (ws_.KeyState(key::kAlt) & 0x8000) != 0;
-  TranslatedKey t = TranslateKey(static_cast<int>(m.wparam), mods, client_.HelpMode(),
-                                 pass_shift_insert_delete_);
+  return TranslateKey(static_cast<int>(m.wparam), mods, client_.HelpMode(),
+                      pass_shift_insert_delete_);
+}
+
+int EventReader::KeyCodeOf(const ws::Message& m) {
+  if (m.message == msg::kChar) return static_cast<int>(m.wparam);
+  const TranslatedKey t = Translated(m);
   if (t.signal == KeySignal::kHelpOn) ws_.Send(ws_.MainWindow(), msg::kPrivateHelpOn);
   if (t.signal == KeySignal::kHelpOff) ws_.Send(ws_.MainWindow(), msg::kPrivateHelpOff);
   return t.code;
@@ -80,13 +84,7 @@ int EventReader::PeekKey() {
   if (!ws_.Peek(m, kKeyMessages, ws::pm::kNoRemove)) return 0;
   if (m.message == msg::kChar) return static_cast<int>(m.wparam);
   if (m.message != msg::kKeyDown) return 0;
-  KeyModifiers mods;
-  mods.shift = (ws_.KeyState(key::kShift) & 0x8000) != 0;
-  mods.ctrl = (ws_.KeyState(key::kControl) & 0x8000) != 0;
-  mods.alt = (ws_.KeyState(key::kAlt) & 0x8000) != 0;
-  const int code = TranslateKey(static_cast<int>(m.wparam), mods, client_.HelpMode(),
-                                pass_shift_insert_delete_)
-                       .code;
+  const int code = Translated(m).code;
   // A key without a code of its own (a letter, Esc) is the character its
   // translation will make.
   return code != 0 ? code : ws_.CharOf(m);

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "platform/ws/window_system.h"
+#include "ui/key_codes.h"
 
 namespace kr::ui {
 
@@ -252,6 +253,8 @@ class EventReader {
 
  private:
   bool IsKeyboardMessage(ws::MessageId m) const;
+  // A key-down's translation with the modifiers held now.
+  TranslatedKey Translated(const ws::Message& m) const;
   int KeyCodeOf(const ws::Message& m);
   int CommandEvent(const ws::Message& m);
   int MouseDownEvent(const ws::Message& m);
