@@ -145,15 +145,14 @@ int DesktopFrontend::MouseCol(bool pixel) {
   return pixel ? reader_.state().mouse_x : reader_.state().mouse_col;
 }
 
-int DesktopFrontend::LineHeight() {
-  const ui::ConsoleWindow* c = screen_.current();
-  return c != nullptr ? c->metrics().line_height : screen_.metrics().line_height;
+// A console's cell size, or the screen's last measured one without it.
+const ui::CellMetrics& DesktopFrontend::MetricsOf(const ui::ConsoleWindow* c) const {
+  return c != nullptr ? c->metrics() : screen_.metrics();
 }
 
-int DesktopFrontend::CharWidth() {
-  const ui::ConsoleWindow* c = screen_.current();
-  return c != nullptr ? c->metrics().char_width : screen_.metrics().char_width;
-}
+int DesktopFrontend::LineHeight() { return MetricsOf(screen_.current()).line_height; }
+
+int DesktopFrontend::CharWidth() { return MetricsOf(screen_.current()).char_width; }
 
 bool DesktopFrontend::TrackRect(std::array<int, 4>& cells, bool line) {
   ui::CellRect r{cells[0], cells[1], cells[2], cells[3]};
@@ -228,8 +227,7 @@ void DesktopFrontend::Progress(std::string_view text, long done, long total) {
 
 ui::CellGrid DesktopFrontend::GridOf(ws::WindowId w) {
   ui::CellGrid g;
-  const ui::ConsoleWindow* c = screen_.Find(w);
-  const ui::CellMetrics& m = c != nullptr ? c->metrics() : screen_.metrics();
+  const ui::CellMetrics& m = MetricsOf(screen_.Find(w));
   if (m.line_height > 0) g.line_height = m.line_height;
   if (m.char_width > 0) g.char_width = m.char_width;
   return g;

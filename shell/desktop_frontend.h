@@ -99,6 +99,7 @@ class DesktopFrontend : public interp::Frontend, private ui::EventClient {
  private:
   const interp::Settings& settings() const { return settings_ != nullptr ? *settings_ : initial_; }
   ws::WindowSystem& ws() { return screen_.ws(); }
+  const ui::CellMetrics& MetricsOf(const ui::ConsoleWindow* c) const;
   // The reader's event mask follows the program's setting before each wait.
   void SyncMask();
   // Before a look for a key without waiting: the host's pending input.

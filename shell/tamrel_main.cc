@@ -302,6 +302,17 @@ int RunOnWindowSystem(const Options& opt, platform::FileSystem& fs, db::FileTabl
 
   ui::Screen screen(wsys);
   screen.SetDefaultColours();
+  // The desktop as PNG, every console painted first; false (and said) when
+  // it cannot be written.
+  auto save_screenshot = [&wsys, &screen, &host](const std::string& file) {
+    for (ws::WindowId w : screen.ConsoleWindows()) wsys.UpdateWindow(w);
+    wsys.Present();
+    Status st = host.SaveScreenshot(file);
+    if (!st.ok())
+      std::fprintf(stderr, "tamrel: cannot write screenshot %s: %s\n", file.c_str(),
+                   st.ToString().c_str());
+    return st.ok();
+  };
   if (scripted) {
     scripted->Attach(&wsys, [&screen](ws::Size* cell) -> ws::WindowId {
       const ui::ConsoleWindow* c = screen.current();
@@ -311,15 +322,9 @@ int RunOnWindowSystem(const Options& opt, platform::FileSystem& fs, db::FileTabl
     });
     scripted->set_menus(&menus);
     if (!opt.step_screenshots.empty()) {
-      scripted->set_on_event([&opt, &wsys, &screen, &host](int event) {
-        for (const auto& [n, file] : opt.step_screenshots) {
-          if (n != event) continue;
-          for (ws::WindowId w : screen.ConsoleWindows()) wsys.UpdateWindow(w);
-          wsys.Present();
-          if (Status st = host.SaveScreenshot(file); !st.ok())
-            std::fprintf(stderr, "tamrel: cannot write screenshot %s: %s\n", file.c_str(),
-                         st.ToString().c_str());
-        }
+      scripted->set_on_event([&opt, &save_screenshot](int event) {
+        for (const auto& [n, file] : opt.step_screenshots)
+          if (n == event) save_screenshot(file);
       });
     }
   }
@@ -442,15 +447,7 @@ int RunOnWindowSystem(const Options& opt, platform::FileSystem& fs, db::FileTabl
                     static_cast<std::uint8_t>(m.settings[interp::kStandardColour]));
   }
   if (!opt.screen.empty() && !WriteScreenDump(screen, main, opt.screen)) return kExitSystem;
-  if (!opt.screenshot.empty()) {
-    wsys.UpdateWindow(main);
-    wsys.Present();
-    if (Status s = host.SaveScreenshot(opt.screenshot); !s.ok()) {
-      std::fprintf(stderr, "tamrel: cannot write screenshot %s: %s\n", opt.screenshot.c_str(),
-                   s.ToString().c_str());
-      return kExitSystem;
-    }
-  }
+  if (!opt.screenshot.empty() && !save_screenshot(opt.screenshot)) return kExitSystem;
   if (opt.hold && status != kExitSystem) HoldUntilDismissed(wsys);
   machine = nullptr;
   return status;
