@@ -75,6 +75,9 @@ OPS_DEFINITION = (
     "     iteration). The set-up, the last test and the print are not counted.\n"
     "     Peers are rated with the same count: the same work, not their own instructions.")
 
+GENERAL_OPS = (
+    "\n     --general: 8 more in f (1 + REF, VAR, INT, ADD, MODE, STORE + close) = 49")
+
 TARGETS = [harness.Target("function calls faster than Python", "python")]
 
 
@@ -82,7 +85,7 @@ def expected_sum(n):
     return n * (n - 1) // 2 - 2 * n
 
 
-def ours_source(n):
+def ours_source(n, general=False):
     return "\n".join([
         ".symbol I",
         ".symbol S",
@@ -101,23 +104,25 @@ def ours_source(n):
         "f:",
         "  REF $B CREATEVAR",
         "  REF $A CREATEVAR",
+    ] + (["  REF $B VAR B INT 0 ADD MODE 1 STORE"] if general else []) + [
         "  VAR A VAR B SUB RETURN",
     ]) + "\n"
 
 
-def lua_source(n):
+def lua_source(n, general=False):
     return "\n".join([
-        "local function f(a, b) return a - b end",
+        "local function f(a, b) %sreturn a - b end" % ("b = b + 0 " if general else ""),
         "local s, i = 0, 0",
         "while i < %d do s = s + f(i, 2) i = i + 1 end" % n,
         "print(s)",
     ]) + "\n"
 
 
-def python_source(n):
+def python_source(n, general=False):
     return "\n".join([
         "def main():",
         "    def f(a, b):",
+    ] + (["        b = b + 0"] if general else []) + [
         "        return a - b",
         "    s = 0",
         "    i = 0",
@@ -135,6 +140,10 @@ def parse_args(argv):
     harness.add_engine_options(parser)
     parser.add_argument("--calls", type=int, default=1000000,
                         help="calls of the function, one per iteration (default 1000000)")
+    parser.add_argument("--general", action="store_true",
+                        help="give f the statement b = b + 0 before its return in every engine, "
+                             "so that ours calls it as a procedure (a frame, its parameters as "
+                             "variables) instead of as a leaf function")
     args = parser.parse_args(argv)
     # The printed sum must stay exact in a double.
     if not 1 <= args.calls <= 10 ** 8:
@@ -145,10 +154,16 @@ def parse_args(argv):
 def main(argv):
     args = parse_args(argv)
     n = args.calls
-    sources = {"ours": ours_source(n), "lua": lua_source(n), "python": python_source(n)}
+    g = args.general
+    sources = {"ours": ours_source(n, g), "lua": lua_source(n, g), "python": python_source(n, g)}
     title = "udf: %d calls of f(a, b) = a - b as s = s + f(i, 2), in a loop over i" % n
+    definition, per_iteration = OPS_DEFINITION, OPS_PER_ITERATION
+    if g:
+        title += "; f does b = b + 0 first"
+        definition += GENERAL_OPS
+        per_iteration += 8
     return harness.run_program_bench("udf_bench", args, sources, expected_sum(n), title,
-                                     OPS_DEFINITION, OPS_PER_ITERATION * n, TARGETS)
+                                     definition, per_iteration * n, TARGETS)
 
 
 if __name__ == "__main__":

@@ -23,6 +23,7 @@
 #include "interp/host_objects.h"
 #include "interp/overlay.h"
 #include "interp/settings.h"
+#include "interp/shape_values.h"
 #include "memvars/variable_store.h"
 
 namespace kr::db {
@@ -349,7 +350,10 @@ class Machine {
   void Recover(const RunError& e);
   void ExecuteExpressionOp(std::uint16_t op, const std::uint16_t*& pc);
   // Shaped statements (statement_shapes.h), run in one step each.
-  bool RunShapes();
+  // kNone: the first statement must run op by op (nothing changed); kGoOn:
+  // the run goes on at ip; kLeave: a return ended the run.
+  enum class ShapeRun : std::uint8_t { kNone, kGoOn, kLeave };
+  ShapeRun RunShapes();
   enum class ParameterRun : std::uint8_t { kNone, kEnded, kMore };
   ParameterRun RunParameterShapes();
   template <int K, Rel R>
@@ -365,6 +369,8 @@ class Machine {
   // registers are not set, as the call puts back its caller's.
   bool ReturnShaped();
   bool ReturnShapedInLine();
+  bool PushReturnValue(std::uint8_t shape, const std::uint16_t* w);
+  bool ShapeReturnInRun(std::uint8_t shape, const std::uint16_t* w);
   // name_slots_[index] found afresh from the symbol's name.
   [[gnu::noinline]] void FindNameSlotOf(std::uint16_t index);
   // The parameter statements a called procedure starts with at ip, taken
@@ -378,6 +384,37 @@ class Machine {
   // (ip and the statement are the caller's again); false when a nested
   // run must go on from ip.
   bool EnterFunction(int position);
+  // ---- Leaf calls (leaf_calls.cc) ----
+  // A leaf function takes its parameters and returns with a shaped return
+  // of numbers. Its variables would live only while the return reads them,
+  // so it is called without them: the return's operands that name a
+  // parameter read the argument it would take, and what the call leaves is
+  // what making and releasing them would (their symbols uncached, the last
+  // symbol, the statements counted).
+  //
+  // What the function at `position` of the shaped code is (its `leaf`
+  // false: none), or null while that is not known.
+  const LeafFunction* FindLeaf(int position);
+  // What the shapes of the statements at `position` make the function (a
+  // leaf or none), or false while one of them has not been shaped yet.
+  bool ReadLeaf(int position, LeafFunction* leaf) const;
+  // Whether calling it in one step would leave what running it does: a
+  // frame free, the budget enough for its statements, a slot free for each
+  // parameter, no symbol of a parameter caching anything and no variable of
+  // a parameter's name alive (the new one would hide it).
+  bool LeafCanRun(const LeafFunction& leaf);
+  // Its value when argument i is argument(i); false when the return must
+  // run op by op (an operand that is not a parameter holds no number).
+  template <class ArgumentFn>
+  bool LeafValue(const LeafFunction& leaf, ArgumentFn&& argument, ShapeNumber* out) const;
+  // What its statements leave besides the value.
+  void FinishLeaf(const LeafFunction& leaf);
+  // EnterFunction's call in one step, the arguments on the stack; false,
+  // with nothing changed, when it must be made as a call.
+  bool CallLeaf(int position);
+  // A call statement (statement_shapes.h) whose words after its length are
+  // w, run in one step, or false with nothing changed.
+  bool ShapeCall(const std::uint16_t* w, std::uint8_t shape);
   const std::uint16_t* ExecuteClauseOp(std::uint16_t op, const std::uint16_t* pc);
   void GoToRecoveryPoint();
   void KeepResumePoint();
@@ -430,6 +467,8 @@ class Machine {
   // The frames in use are the first call_depth_; the others keep their
   // buffers for the next calls.
   std::array<CallFrame, kMaxCallFrames> call_stack_{};
+  // Leaf functions of the loaded overlay found so far (FindLeaf).
+  std::array<LeafFunction, kLeafCacheSize> leaf_cache_{};
   int call_depth_ = 0;
   std::vector<OverlayFrame> overlay_stack_;
 };

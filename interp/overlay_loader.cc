@@ -217,6 +217,7 @@ int Machine::LoadOverlay(std::string path) {
   code_end_ = code_base_ + overlay_->code_words;
   shape_base_ = shape_statements ? code_base_ : nullptr;
   shapes_ = overlay_->shapes.data();
+  leaf_cache_.fill(LeafFunction{});
   symbols_ = overlay_->symbols.data();
   symbol_count_ = overlay_->symbols.size();
   name_slots_.assign(symbol_count_, memvars::NameSlot{});
@@ -230,6 +231,7 @@ void Machine::ReleaseOverlay() {
   externs_.clear();
   code_base_ = code_end_ = shape_base_ = nullptr;
   shapes_ = nullptr;
+  leaf_cache_.fill(LeafFunction{});
   symbols_ = nullptr;
   symbol_count_ = 0;
   name_slots_.clear();

@@ -161,7 +161,7 @@ void Machine::CallFunction() {
   else
     position = stack.PopInteger();
   if (code_base_ == shape_base_ && !eval_only && position >= 0 &&
-      code_base_ + position < code_end_ && shapes_[position] >= kShapeParameter) {
+      code_base_ + position < code_end_ && StartsShapedFunction(shapes_[position])) {
     // A function of the running code that starts with shaped statements:
     // its parameters are taken and a shaped return ends it without a nested
     // run. Those change no statement register but the stack's expression

@@ -13,6 +13,7 @@
 #include "core/op_table.h"
 #include "interp/expressions.h"
 #include "interp/machine.h"
+#include "interp/shape_values.h"
 #include "interp/statement_shapes.h"
 
 namespace kr::interp {
@@ -230,51 +231,6 @@ void Machine::NoOpTrap() {
 
 // ---- Shaped statements (statement_shapes.h) ----
 
-namespace {
-
-struct ShapeNumber {
-  bool integer;
-  std::int16_t i;
-  double d;
-  double AsDouble() const { return integer ? i : d; }
-};
-
-// The memory variable holding an Integer or Numeric that symbol `index`
-// has cached, or null.
-[[gnu::always_inline]] inline FieldEntry* ShapeVariable(const SymbolEntry* symbols,
-                                                        std::size_t count, std::uint16_t index) {
-  if (index >= count) return nullptr;
-  auto* d = static_cast<FieldEntry*>(symbols[index].resolved);
-  if (d == nullptr || !d->is_memvar() || d->element) return nullptr;
-  if (d->type != static_cast<int>(Tag::kNumeric) && d->type != static_cast<int>(Tag::kInteger))
-    return nullptr;
-  return d;
-}
-
-[[gnu::always_inline]] inline ShapeNumber NumberOf(const FieldEntry* d) {
-  if (d->type == static_cast<int>(Tag::kInteger)) return {true, d->word, 0};
-  return {false, 0, d->number};
-}
-
-// The right operand of kind K whose operand word is w, or false.
-template <int K>
-[[gnu::always_inline]] inline bool ShapeOperand(const SymbolEntry* symbols, std::size_t count,
-                                                const std::uint8_t* pool, std::uint16_t w,
-                                                ShapeNumber* out) {
-  if constexpr (K == kOperandInteger) {
-    *out = {true, static_cast<std::int16_t>(w), 0};
-  } else if constexpr (K == kOperandNumber) {
-    *out = {false, 0, DecodeDoubleLE(pool + w)};  // within the pool: checked when shaped
-  } else {
-    const FieldEntry* d = ShapeVariable(symbols, count, w);
-    if (d == nullptr) return false;
-    *out = NumberOf(d);
-  }
-  return true;
-}
-
-}  // namespace
-
 // A test: the comparison's result decides the jump, as JMPF takes it.
 template <int K, Rel R>
 [[gnu::always_inline]] inline bool Machine::ShapeTest(const std::uint16_t* w) {
@@ -303,17 +259,9 @@ template <int K, bool kSubtract>
   ShapeNumber r;
   if (x == nullptr || !ShapeOperand<K>(symbols_, symbol_count_, overlay_->pool.data(), w[5], &r))
     return false;
-  constexpr bool add = !kSubtract;
-  if (x->type == static_cast<int>(Tag::kInteger)) {
-    if (!r.integer) return false;  // the Numeric result would retype x
-    long v = add ? static_cast<long>(x->word) + r.i : static_cast<long>(x->word) - r.i;
-    if (v < -32768 || v > 32767) return false;  // so would an overflow
-    x->word = static_cast<std::int16_t>(v);
-  } else {
-    double b = r.AsDouble();
-    x->number = add ? x->number + b : Difference(x->number, b);
-  }
-  x->flags |= kFlagChanged;
+  ShapeNumber v;
+  if (!StepValue(x, r, kSubtract, &v)) return false;
+  StoreNumber(x, v);
   symbol_index = w[1];
   return true;
 }
@@ -422,21 +370,7 @@ template <int L, int R, bool kSubtract>
     symbol_index = w[3];
   else if constexpr (L == kOperandVariable)
     symbol_index = w[1];
-  if constexpr (R < 0) {
-    if (l.integer)
-      stack.PushInteger(l.i);
-    else
-      stack.PushNumeric(l.d);
-  } else if (l.integer && r.integer) {  // as FastAddSub gives it
-    long v = kSubtract ? static_cast<long>(l.i) - r.i : static_cast<long>(l.i) + r.i;
-    if (v >= -32768 && v <= 32767)
-      stack.PushInteger(static_cast<std::int16_t>(v));
-    else
-      stack.PushNumeric(static_cast<double>(v));
-  } else {
-    double a = l.AsDouble(), b = r.AsDouble();
-    stack.PushNumeric(kSubtract ? Difference(a, b) : a + b);
-  }
+  PushNumber(stack, Combined(l, R >= 0 ? &r : nullptr, kSubtract));
   return true;
 }
 
@@ -445,22 +379,22 @@ bool Machine::ReturnShaped() {
   return ReturnShapedInLine();
 }
 
-// What ReturnShaped does once the code is found shaped and the stack roomy.
-[[gnu::always_inline]] inline bool Machine::ReturnShapedInLine() {
-  if (statement_budget == 0) return false;
-  const std::uint16_t* w = ip + 1;
-  bool done;
+// Pushes the value of the return of this shape whose words after its
+// length are w, as its operands' ops give it, and sets the last symbol;
+// false, with nothing changed, when its values are no numbers.
+[[gnu::always_inline]] inline bool Machine::PushReturnValue(std::uint8_t shape,
+                                                            const std::uint16_t* w) {
   // clang-format off
-#define KR_RETURNS(L)                                                                          \
-  case ShapeReturnCode(L): done = ShapeReturn<L, -1, false>(w); break;                         \
-  case ShapeReturnCode(L, kOperandInteger, false): done = ShapeReturn<L, 0, false>(w); break;  \
-  case ShapeReturnCode(L, kOperandInteger, true): done = ShapeReturn<L, 0, true>(w); break;    \
-  case ShapeReturnCode(L, kOperandNumber, false): done = ShapeReturn<L, 1, false>(w); break;   \
-  case ShapeReturnCode(L, kOperandNumber, true): done = ShapeReturn<L, 1, true>(w); break;     \
-  case ShapeReturnCode(L, kOperandVariable, false): done = ShapeReturn<L, 2, false>(w); break; \
-  case ShapeReturnCode(L, kOperandVariable, true): done = ShapeReturn<L, 2, true>(w); break;
+#define KR_RETURNS(L)                                                                      \
+  case ShapeReturnCode(L): return ShapeReturn<L, -1, false>(w);                            \
+  case ShapeReturnCode(L, kOperandInteger, false): return ShapeReturn<L, 0, false>(w);     \
+  case ShapeReturnCode(L, kOperandInteger, true): return ShapeReturn<L, 0, true>(w);       \
+  case ShapeReturnCode(L, kOperandNumber, false): return ShapeReturn<L, 1, false>(w);      \
+  case ShapeReturnCode(L, kOperandNumber, true): return ShapeReturn<L, 1, true>(w);        \
+  case ShapeReturnCode(L, kOperandVariable, false): return ShapeReturn<L, 2, false>(w);    \
+  case ShapeReturnCode(L, kOperandVariable, true): return ShapeReturn<L, 2, true>(w);
   // clang-format on
-  switch (shapes_[ip - code_base_]) {
+  switch (shape) {
     KR_RETURNS(kOperandInteger)
     KR_RETURNS(kOperandNumber)
     KR_RETURNS(kOperandVariable)
@@ -468,7 +402,12 @@ bool Machine::ReturnShaped() {
       return false;
   }
 #undef KR_RETURNS
-  if (!done) return false;
+}
+
+// What ReturnShaped does once the code is found shaped and the stack roomy.
+[[gnu::always_inline]] inline bool Machine::ReturnShapedInLine() {
+  if (statement_budget == 0) return false;
+  if (!PushReturnValue(shapes_[ip - code_base_], ip + 1)) return false;
   // The statement is counted; its start and its RETURN then leave what a
   // return leaves: the caller's ip and statement, this frame's variables
   // gone. Those are the parameters just taken, which only the return's
@@ -481,6 +420,20 @@ bool Machine::ReturnShaped() {
   run_state = f.run_state;
   call_level = f.level;  // no statement ran that could have named the program
   vars.ReleaseMade(f.slot_count, SavedCountFloor(), [this](int owner) { Uncache(owner); });
+  return true;
+}
+
+// A return reached by a run, in a procedure's frame: the value its
+// operands give, then RETURN as its op makes it. The registers its start
+// would reset are left: the run ends with it and its caller puts back its
+// own (a function's, a handler's), or the statements after a DO reset them.
+// Not in a block (a statement there ends the block's run) or in the main
+// program, whose RETURN may leave an overlay or the program.
+[[gnu::noinline]] bool Machine::ShapeReturnInRun(std::uint8_t shape, const std::uint16_t* w) {
+  if (eval_only || call_depth_ == 0 || stack.bytes() + 30 > EvalStack::kCapacityBytes)
+    return false;
+  if (!PushReturnValue(shape, w)) return false;
+  ReturnOnce(0);
   return true;
 }
 
@@ -503,9 +456,9 @@ void Machine::FindNameSlotOf(std::uint16_t index) {
 // Returns false, with nothing changed, when the first statement must run op
 // by op; otherwise ip is the next statement to start (a later statement that
 // must run op by op is not counted).
-bool Machine::RunShapes() {
+Machine::ShapeRun Machine::RunShapes() {
   // Each statement's ops would push at most three values of 10 bytes.
-  if (stack.bytes() + 30 > EvalStack::kCapacityBytes) return false;
+  if (stack.bytes() + 30 > EvalStack::kCapacityBytes) return ShapeRun::kNone;
   bool first = true;
   std::uint8_t shape = shapes_[ip - code_base_];
   // Parameters come in a run at a procedure's start: a function of their
@@ -514,9 +467,9 @@ bool Machine::RunShapes() {
   if (shape == kShapeParameter) [[unlikely]] {
     switch (RunParameterShapes()) {
       case ParameterRun::kNone:
-        return false;
+        return ShapeRun::kNone;
       case ParameterRun::kEnded:
-        return true;
+        return ShapeRun::kGoOn;
       case ParameterRun::kMore:
         break;
     }
@@ -545,21 +498,29 @@ bool Machine::RunShapes() {
       KR_TESTS(kOperandInteger)
       KR_TESTS(kOperandNumber)
       KR_TESTS(kOperandVariable)
+      case ShapeCallStepCode(false):
+      case ShapeCallStepCode(true):
+      case kShapeCallStore:
+        done = ShapeCall(w, shape);
+        break;
       default:  // a parameter after them too
-        done = false;
+        done = shape >= kShapeReturnFirst && shape <= kShapeReturnLast &&
+               ShapeReturnInRun(shape, w);
+        // Out of a function's or a handler's run, as RETURN leaves it.
+        if (done && (run_state == 0 || run_state == -1)) return ShapeRun::kLeave;
         break;
     }
 #undef KR_TESTS
     if (!done) {
       ip = start;
-      if (first) return false;
+      if (first) return ShapeRun::kNone;
       ++statement_budget;  // counted again when it starts op by op
-      return true;
+      return ShapeRun::kGoOn;
     }
     first = false;
     // The entry after the last word is kShapeNone: ip never passes the end.
     shape = shapes_[ip - code_base_];
-    if (shape <= kShapeNone) return true;
+    if (shape <= kShapeNone) return ShapeRun::kGoOn;
     stmt_start = ip;
     if (statement_budget-- == 0) [[unlikely]]
       throw ProgramEnd{ProgramEnd::kFatal, "Statement budget exhausted"};
@@ -611,6 +572,7 @@ void Machine::TakeParameters() {
 }
 
 bool Machine::EnterFunction(int position) {
+  if (CallLeaf(position)) return true;
   CallAt(position);
   // The stack loses the parameters' values and gains the result: room
   // checked once serves both.
@@ -635,7 +597,11 @@ void Machine::RunStatements() {
     // not). A statement is shaped only after its length was found good,
     // and the words do not change, so a shaped one needs no more checks.
     std::uint8_t* shape = code_base_ == shape_base_ ? &shapes_[ip - code_base_] : nullptr;
-    if (shape != nullptr && *shape > kShapeNone && RunShapes()) continue;
+    if (shape != nullptr && *shape > kShapeNone) {
+      ShapeRun run = RunShapes();
+      if (run == ShapeRun::kGoOn) continue;
+      if (run == ShapeRun::kLeave) return;
+    }
     if (ip[0] == 2 && ip + 1 < code_end_ && ip[1] == kCodeEnd) return;
     {
       std::uint16_t length = ip[0];

@@ -8,10 +8,20 @@
 //   jump     INT t  JMP
 //   param    REF x  CREATEVAR  (the statement's close)
 //   return   (INT c | NUM p | VAR x)  [(INT c | NUM p | VAR y)  ADD | SUB]  RETURN
+//   call     REF x  [VAR x]  (INT c | NUM p | VAR y)...  INT f  UDF  [ADD | SUB]  MODE 1  STORE
 //
-// A return runs in one step only as the first statement of a user-defined
-// function after its parameters, where nothing of the statement's
-// registers outlives the call.
+// A call statement stores the value of a user-defined function (added to
+// or subtracted from the variable when it reads it first: the step form)
+// and runs in one step only while the function is a leaf, one that takes
+// its parameters and returns with a shaped return (run in one step as
+// well, without making its variables: see CallLeaf in machine.h). Once
+// its function is found to be no leaf, the statement runs op by op.
+//
+// A return runs in one step as the first statement of a user-defined
+// function after its parameters, and wherever a run reaches it in a
+// procedure's frame outside a block: nothing of the statement's registers
+// outlives the return there (the caller of a nested run puts back its own,
+// and the statements after a DO reset them).
 //
 // A shaped statement runs in one step only while its variables are memory
 // variables holding numbers whose results keep their types (a return: while
@@ -64,6 +74,20 @@ constexpr std::uint8_t ShapeReturnCode(int left, int right, bool subtract) {
 }
 inline constexpr std::uint8_t kShapeReturnLast =
     ShapeReturnCode(kOperandVariable, kOperandVariable, true);
+
+// Call statements: the step forms, then the plain store.
+constexpr std::uint8_t ShapeCallStepCode(bool subtract) {
+  return static_cast<std::uint8_t>(kShapeReturnLast + 1 + (subtract ? 1 : 0));
+}
+inline constexpr std::uint8_t kShapeCallStore = ShapeCallStepCode(true) + 1;
+// At most this many arguments, the function's position not counted.
+inline constexpr int kMaxCallArguments = 8;
+
+// Whether a function whose first statement has this shape may start with
+// its parameters or its return taken in one step.
+constexpr bool StartsShapedFunction(std::uint8_t shape) {
+  return shape >= kShapeParameter && shape <= kShapeReturnLast;
+}
 
 // The shape of the statement whose words after its length word start at w.
 // REQUIRES: w lies in a code area followed by its zero padding.

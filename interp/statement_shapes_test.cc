@@ -233,6 +233,26 @@ f:
   REF $B CREATEVAR
   REF $A CREATEVAR
   VAR A VAR B SUB RETURN
+)",
+                           R"(
+.symbol I
+.symbol S
+.symbol A
+.symbol B
+  REF $I INT 0 MODE 1 STORE
+  REF $S INT 0 MODE 1 STORE
+loop:
+  INT @done VAR I NUM 1000 NLT JMPF
+  REF $S VAR S VAR I INT 2 INT @f UDF ADD MODE 1 STORE
+  VAR S DRAWLINE
+  REF $I VAR I INT 1 ADD MODE 1 STORE
+  INT @loop JMP
+done:
+  end
+f:
+  REF $B CREATEVAR
+  REF $A CREATEVAR
+  VAR A VAR B SUB RETURN
 )"};
   for (const char* source : sources) {
     for (std::uint64_t budget : {0, 1, 2, 5, 6, 7, 8, 9, 10, 37, 38, 39, 100}) {
@@ -244,7 +264,7 @@ f:
   }
 }
 
-TEST(ShapesClassifyTest, OnlyTheFiveShapesAreShaped) {
+TEST(ShapesClassifyTest, OnlyTheSixShapesAreShaped) {
   auto words = [](std::initializer_list<std::uint16_t> w) {
     std::vector<std::uint16_t> v(w);
     v.resize(v.size() + 8, 0);  // the padding every code area ends in
@@ -291,6 +311,35 @@ TEST(ShapesClassifyTest, OnlyTheFiveShapesAreShaped) {
   EXPECT_EQ(ClassifyStatement(words({1, 2, 1, 3, 21, 79, 0xFFFE}).data(), 64), kShapeNone);
   EXPECT_EQ(ClassifyStatement(words({1, 2, 1, 3, 1, 4, 21, 78}).data(), 64), kShapeNone);
   EXPECT_EQ(ClassifyStatement(words({14, 0x41, 78, 0xFFFE}).data(), 64), kShapeNone);
+  // A call: the reference, the variable again for a step, up to eight
+  // arguments and the position (an INT), UDF (576), ADD or SUB for a step,
+  // MODE 1 and STORE. More arguments, a position that is no INT, another
+  // mode or op, or a step of another variable run op by op.
+  EXPECT_EQ(ClassifyStatement(words({3, 2, 1, 2, 1, 3, 5, 2, 5, 40, 576, 22, 45, 1, 70}).data(), 64),
+            ShapeCallStepCode(false));
+  EXPECT_EQ(ClassifyStatement(words({3, 2, 1, 2, 8, 0, 5, 40, 576, 21, 45, 1, 70}).data(), 64),
+            ShapeCallStepCode(true));
+  EXPECT_EQ(ClassifyStatement(words({3, 2, 5, 40, 576, 45, 1, 70}).data(), 64), kShapeCallStore);
+  EXPECT_EQ(ClassifyStatement(words({3, 2, 1, 2, 5, 40, 576, 45, 1, 70}).data(), 64),
+            kShapeCallStore);  // x = f(x)
+  EXPECT_EQ(ClassifyStatement(words({3, 2, 5, 1, 5, 2, 5, 3, 5, 4, 5, 5, 5, 6, 5, 7, 5, 8, 5, 40,
+                                     576, 45, 1, 70})
+                                  .data(),
+                              64),
+            kShapeCallStore);
+  EXPECT_EQ(ClassifyStatement(words({3, 2, 5, 1, 5, 2, 5, 3, 5, 4, 5, 5, 5, 6, 5, 7, 5, 8, 5, 9,
+                                     5, 40, 576, 45, 1, 70})
+                                  .data(),
+                              64),
+            kShapeNone);
+  EXPECT_EQ(ClassifyStatement(words({3, 2, 1, 4, 576, 45, 1, 70}).data(), 64), kShapeNone);
+  EXPECT_EQ(ClassifyStatement(words({3, 2, 8, 60, 5, 40, 576, 45, 1, 70}).data(), 64), kShapeNone);
+  EXPECT_EQ(ClassifyStatement(words({3, 2, 5, 40, 576, 45, 2, 70}).data(), 64), kShapeNone);
+  EXPECT_EQ(ClassifyStatement(words({3, 2, 1, 2, 5, 40, 576, 24, 45, 1, 70}).data(), 64),
+            kShapeNone);
+  EXPECT_EQ(ClassifyStatement(words({3, 2, 1, 3, 5, 40, 576, 22, 45, 1, 70}).data(), 64),
+            kShapeNone);
+  EXPECT_EQ(ClassifyStatement(words({3, 2, 5, 40, 576}).data(), 64), kShapeNone);
   // A statement that runs into the padding stops matching there.
   EXPECT_EQ(ClassifyStatement(words({5, 9, 1}).data(), 64), kShapeNone);
   EXPECT_EQ(ClassifyStatement(words({3, 2, 1, 2, 5}).data(), 64), kShapeNone);

@@ -419,6 +419,99 @@ h:
   RETURN
 )",
      {"  4:5>", "in the error procedure", "  7:5>"}},
+    {"call statements of leaf functions, each run three times (the later ones in one step): "
+     "steps that add and subtract, an Integer step past 32767, stores of either type, a "
+     "function reading a variable of the caller, a parameter named twice, a return of a "
+     "constant; a function that is no leaf, one taking fewer or more values than the "
+     "statement gives, a parameter of a caller's variable's name and positions outside the "
+     "code run as their ops do; the memory listing is unchanged",
+     R"(
+.symbol S
+.symbol I
+.symbol N
+.symbol G
+.symbol A
+.symbol B
+.symbol P
+  REF $S INT 32000 MODE 1 STORE
+  REF $N NUM 1.5 MODE 1 STORE
+  REF $G INT 100 MODE 1 STORE
+  REF $I INT 0 MODE 1 STORE
+  LISTMEMORY
+loop:
+  INT @done VAR I INT 3 LT JMPF
+  REF $S VAR S VAR I INT -400 INT @f UDF ADD MODE 1 STORE
+  VAR S DRAWLINE
+  REF $N VAR N NUM 0.25 VAR I INT @f UDF SUB MODE 1 STORE
+  VAR N DRAWLINE
+  REF $G VAR I INT 7 INT @f UDF MODE 1 STORE
+  VAR G DRAWLINE
+  REF $N VAR N NUM 0.5 INT @f UDF MODE 1 STORE
+  VAR N DRAWLINE
+  REF $G VAR G INT 1 INT @h UDF ADD MODE 1 STORE
+  VAR G DRAWLINE
+  REF $G VAR G INT 1 INT 2 INT @d UDF SUB MODE 1 STORE
+  VAR G DRAWLINE
+  REF $N VAR I INT @c UDF MODE 1 STORE
+  VAR N DRAWLINE
+  REF $N VAR N VAR I INT @e UDF ADD MODE 1 STORE
+  VAR N DRAWLINE
+  REF $G VAR G INT 5 INT @q UDF ADD MODE 1 STORE
+  VAR G DRAWLINE
+  LINENO 20 REF $G VAR I INT @f UDF MODE 1 STORE
+  LINENO 21 REF $G INT 1 INT 2 INT 3 INT @f UDF MODE 1 STORE
+  LINENO 22 REF $G VAR G INT 1 INT 30000 UDF ADD MODE 1 STORE
+  LINENO 23 REF $G INT 1 INT -2 UDF MODE 1 STORE
+  REF $I VAR I INT 1 ADD MODE 1 STORE
+  INT @loop JMP
+done:
+  VAR G DRAWLINE
+  LISTMEMORY
+  end
+f:
+  REF $B CREATEVAR
+  REF $A CREATEVAR
+  VAR A VAR B SUB RETURN
+h:
+  REF $P CREATEVAR
+  VAR P VAR G ADD RETURN
+d:
+  REF $P CREATEVAR
+  REF $P CREATEVAR
+  VAR P RETURN
+c:
+  REF $P CREATEVAR
+  NUM 2.5 RETURN
+e:
+  REF $P CREATEVAR
+  VAR P DRAWLINE
+  VAR P RETURN
+q:
+  REF $G CREATEVAR
+  VAR G INT 1 ADD RETURN
+)",
+     {"  32400:5>", "  32801.00:8>", "  1.25:8>", "  -7:5>", "  2.50:8>", "Line 20", "Line 21",
+      "Line 22", "Line 23"}},
+    {"a call statement with the stack too full for its ops overflows as they do",
+     R"(
+.symbol S
+.symbol A
+.symbol B
+  REF $S INT 1 MODE 1 STORE
+  REF $S VAR S INT 1 INT 2 INT @f UDF ADD MODE 1 STORE
+  NUM 1 NUM 2 NUM 3 NUM 4 NUM 5 NUM 6 NUM 7 NUM 8 NUM 9 NUM 10 NUM 11 NUM 12 NUM 13 NUM 14 NUM 15 NUM 16 NUM 17 NUM 18 NUM 19 NUM 20
+  NUM 1 NUM 2 NUM 3 NUM 4 NUM 5 NUM 6 NUM 7 NUM 8 NUM 9 NUM 10 NUM 11 NUM 12 NUM 13 NUM 14 NUM 15 NUM 16 NUM 17 NUM 18 NUM 19 NUM 20
+  NUM 1 NUM 2 NUM 3 NUM 4 NUM 5 NUM 6 NUM 7 NUM 8 NUM 9 NUM 10 NUM 11 NUM 12 NUM 13 NUM 14 NUM 15 NUM 16 NUM 17 NUM 18 NUM 19 NUM 20
+  NUM 1 NUM 2 NUM 3
+  LINENO 30 REF $S VAR S INT 1 INT 2 INT @f UDF ADD MODE 1 STORE
+  VAR S DRAWLINE
+  end
+f:
+  REF $B CREATEVAR
+  REF $A CREATEVAR
+  VAR A VAR B SUB RETURN
+)",
+     {"Line 30", "  0:5>"}},
 };
 
 class CallVariablesTest : public ::testing::TestWithParam<CallCase> {};
