@@ -245,6 +245,7 @@ loop:
   INT @done VAR I NUM 1000 NLT JMPF
   REF $S VAR S VAR I INT 2 INT @f UDF ADD MODE 1 STORE
   VAR S DRAWLINE
+  REF $S VAR S VAR I INT 2 INT @g UDF ADD MODE 1 STORE
   REF $I VAR I INT 1 ADD MODE 1 STORE
   INT @loop JMP
 done:
@@ -253,9 +254,14 @@ f:
   REF $B CREATEVAR
   REF $A CREATEVAR
   VAR A VAR B SUB RETURN
+g:
+  REF $B CREATEVAR
+  REF $A CREATEVAR
+  REF $B VAR B INT 0 ADD MODE 1 STORE
+  VAR A VAR B SUB RETURN
 )"};
   for (const char* source : sources) {
-    for (std::uint64_t budget : {0, 1, 2, 5, 6, 7, 8, 9, 10, 37, 38, 39, 100}) {
+    for (std::uint64_t budget : {0, 1, 2, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 37, 38, 39, 100}) {
       Outcome by_ops = RunBoth(source, false, budget);
       Outcome shaped = RunBoth(source, true, budget);
       EXPECT_EQ(shaped, by_ops) << "budget " << budget << " in\n"

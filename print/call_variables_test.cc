@@ -512,6 +512,52 @@ f:
   VAR A VAR B SUB RETURN
 )",
      {"Line 30", "  0:5>"}},
+    {"returns of numbers reached after other statements, each run twice: a function's, one "
+     "whose private text goes with it, a procedure's (its value stays on the stack, the run "
+     "goes on after the DO) and the error procedure's return in one step; the main "
+     "program's RETURN runs as its op",
+     R"(
+.symbol A
+.symbol B
+.symbol P
+.symbol S
+  INT @h MODE 10 FLAGS 1 SETV
+  REF $S INT 0 MODE 1 STORE
+  INT 5 INT 1 INT @g UDF DRAWLINE
+  INT 5 INT 1 INT @g UDF DRAWLINE
+  INT 9 INT @t UDF DRAWLINE
+  INT 9 INT @t UDF DRAWLINE
+  INT 3 INT @p DO
+  INT 3 INT @p DO
+  DRAWLINE
+  VAR S DRAWLINE
+  LINENO 40 TEXT "x" INT 1 SUB DRAWLINE
+  LINENO 41 TEXT "x" INT 1 SUB DRAWLINE
+  VAR S DRAWLINE
+  LISTMEMORY
+  VAR S RETURN
+  TEXT "after the main program's return" DRAWLINE
+  end
+g:
+  REF $B CREATEVAR
+  REF $A CREATEVAR
+  REF $S VAR S INT 1 ADD MODE 1 STORE
+  VAR A VAR B SUB RETURN
+t:
+  REF $A CREATEVAR
+  REF $P TEXT "abc" MODE 1 STORE
+  LISTMEMORY
+  VAR A INT 2 SUB RETURN
+p:
+  REF $P CREATEVAR
+  VAR P DRAWLINE
+  VAR P INT 1 ADD RETURN
+h:
+  TEXT "in the error procedure" DRAWLINE
+  REF $S VAR S INT 100 ADD MODE 1 STORE
+  VAR S INT 100 ADD RETURN
+)",
+     {"  4:5>", "  7:5>", "abc", "  3:5>", "  2:5>", "in the error procedure", "  202:5>"}},
 };
 
 class CallVariablesTest : public ::testing::TestWithParam<CallCase> {};
