@@ -34,13 +34,26 @@ What every engine does per iteration, at run time:
           main()
 
 Why this is a fair comparison:
-- A real call each time. Ours pushes the arguments and the entry position
-  and runs UDF: a new call frame in which the function's statements run
-  (each shaped statement in one step, see interp/statement_shapes.h); they
-  take the parameters (the last one first) as new memory variables, which
-  RETURN releases, and leave the value on the stack. Lua runs CALL on a local closure and
-  RETURN1; Python calls a function held in a fast local (CALL, a new frame,
-  RETURN_VALUE). None of the peers inlines the call.
+- A call each time, the function looked up, its arguments checked and its
+  body's value worked out per call; what ours does differs from the peers'
+  and is told here. f is a leaf function (it takes its parameters and
+  returns with a shaped return, see interp/statement_shapes.h), and the
+  calling statement runs in one step: it reads the arguments, finds f a
+  leaf (remembered by position), checks on every call that a call without
+  f's variables leaves exactly what making and releasing them would (no
+  variable of a parameter's name alive, no symbol of a parameter caching
+  one, a frame, slots and statements to spare) and computes a - b with a
+  and b standing for the arguments; no frame is pushed and no variable is
+  made. Lua runs CALL on a local closure and RETURN1; Python calls a
+  function held in a fast local (CALL, a new frame, RETURN_VALUE); neither
+  specialises the call.
+- --general measures the call as a procedure, in every engine the same
+  f with the statement b = b + 0 before its return. f is then no leaf: ours
+  pushes the arguments and the entry position and runs UDF, a new call
+  frame in which the function's statements run (each shaped one in one
+  step); they take the parameters (the last one first) as new memory
+  variables, which RETURN releases, and leave the value on the stack.
+  The calling statement then runs op by op.
 - Parameters that are told apart. a - b does not commute, so an argument
   taken into the wrong parameter changes the printed sum.
 - Values and types. Our I and S are Integers until they leave the 16-bit
