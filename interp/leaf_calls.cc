@@ -17,7 +17,7 @@ const LeafFunction* Machine::FindLeaf(int position) {
     return nullptr;
   // A statement's shape never changes once found, so neither does what the
   // shapes of a function's statements make it.
-  LeafFunction& cached = leaf_cache_[position % kLeafCacheSize];
+  LeafFunction& cached = leaf_cache_[static_cast<unsigned>(position) % kLeafCacheSize];
   if (cached.position != position) {
     LeafFunction found;
     if (!ReadLeaf(position, &found)) return nullptr;  // a statement not shaped yet
@@ -49,11 +49,11 @@ bool Machine::ReadLeaf(int position, LeafFunction* leaf) const {
   if (code < 3) {
     leaf->left = code;
     leaf->right = -1;
-    leaf->subtract = false;
+    leaf->op = kReturnAdd;
   } else {
-    leaf->left = (code - 3) / 6;
-    leaf->right = (code - 3) / 2 % 3;
-    leaf->subtract = (code - 3) % 2 == 1;
+    leaf->left = (code - 3) / 9;
+    leaf->right = (code - 3) / 3 % 3;
+    leaf->op = (code - 3) % 3;
   }
   // Parameter k takes the k-th value from the top: argument n - 1 - k.
   auto argument = [&](int kind, std::uint16_t word) {
@@ -117,7 +117,7 @@ bool Machine::LeafValue(const LeafFunction& leaf, ArgumentFn&& argument, ShapeNu
     return true;
   }
   if (!operand(leaf.right, w[3], leaf.right_argument, &r)) return false;
-  *out = Combined(l, &r, leaf.subtract);
+  *out = Combined(l, &r, leaf.op);
   return true;
 }
 

@@ -361,7 +361,7 @@ class Machine {
   template <int K, bool kSubtract>
   bool ShapeStep(const std::uint16_t* w);
   bool ShapeParameter(const std::uint16_t* w);
-  template <int L, int R, bool kSubtract>
+  template <int L, int R, int kOp>
   bool ShapeReturn(const std::uint16_t* w);
   // The return statement at ip, run in one step when it is shaped and its
   // values allow; false, with nothing changed, otherwise. Only for the

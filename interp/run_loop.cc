@@ -357,7 +357,7 @@ template <int K, bool kSubtract>
 // A return: the value of its operands, as their ops push it, then the
 // return as RETURN makes it. Only numbers are taken, so that no op could
 // have failed; anything else is left to run op by op, with nothing changed.
-template <int L, int R, bool kSubtract>
+template <int L, int R, int kOp>
 [[gnu::always_inline]] inline bool Machine::ShapeReturn(const std::uint16_t* w) {
   const std::uint8_t* pool = overlay_->pool.data();
   ShapeNumber l, r{};
@@ -370,7 +370,7 @@ template <int L, int R, bool kSubtract>
     symbol_index = w[3];
   else if constexpr (L == kOperandVariable)
     symbol_index = w[1];
-  PushNumber(stack, Combined(l, R >= 0 ? &r : nullptr, kSubtract));
+  PushNumber(stack, Combined(l, R >= 0 ? &r : nullptr, kOp));
   return true;
 }
 
@@ -385,14 +385,15 @@ bool Machine::ReturnShaped() {
 [[gnu::always_inline]] inline bool Machine::PushReturnValue(std::uint8_t shape,
                                                             const std::uint16_t* w) {
   // clang-format off
-#define KR_RETURNS(L)                                                                      \
-  case ShapeReturnCode(L): return ShapeReturn<L, -1, false>(w);                            \
-  case ShapeReturnCode(L, kOperandInteger, false): return ShapeReturn<L, 0, false>(w);     \
-  case ShapeReturnCode(L, kOperandInteger, true): return ShapeReturn<L, 0, true>(w);       \
-  case ShapeReturnCode(L, kOperandNumber, false): return ShapeReturn<L, 1, false>(w);      \
-  case ShapeReturnCode(L, kOperandNumber, true): return ShapeReturn<L, 1, true>(w);        \
-  case ShapeReturnCode(L, kOperandVariable, false): return ShapeReturn<L, 2, false>(w);    \
-  case ShapeReturnCode(L, kOperandVariable, true): return ShapeReturn<L, 2, true>(w);
+#define KR_RETURNS_OF(L, R)                                                                 \
+  case ShapeReturnCode(L, R, kReturnAdd): return ShapeReturn<L, R, kReturnAdd>(w);           \
+  case ShapeReturnCode(L, R, kReturnSubtract): return ShapeReturn<L, R, kReturnSubtract>(w); \
+  case ShapeReturnCode(L, R, kReturnMultiply): return ShapeReturn<L, R, kReturnMultiply>(w);
+#define KR_RETURNS(L)                                          \
+  case ShapeReturnCode(L): return ShapeReturn<L, -1, 0>(w);    \
+  KR_RETURNS_OF(L, kOperandInteger)                            \
+  KR_RETURNS_OF(L, kOperandNumber)                             \
+  KR_RETURNS_OF(L, kOperandVariable)
   // clang-format on
   switch (shape) {
     KR_RETURNS(kOperandInteger)
@@ -402,6 +403,7 @@ bool Machine::ReturnShaped() {
       return false;
   }
 #undef KR_RETURNS
+#undef KR_RETURNS_OF
 }
 
 // What ReturnShaped does once the code is found shaped and the stack roomy.
@@ -572,7 +574,9 @@ void Machine::TakeParameters() {
 }
 
 bool Machine::EnterFunction(int position) {
-  if (CallLeaf(position)) return true;
+  // A function known to be no leaf is not asked again.
+  const LeafFunction& known = leaf_cache_[static_cast<unsigned>(position) % kLeafCacheSize];
+  if ((known.position != position || known.leaf) && CallLeaf(position)) return true;
   CallAt(position);
   // The stack loses the parameters' values and gains the result: room
   // checked once serves both.

@@ -89,18 +89,33 @@ template <int K>
   return {false, 0, v.number};
 }
 
-// The value of l alone (r null) or of l + r or l - r, as the ops give it:
-// two Integers stay an Integer while the result fits.
-[[gnu::always_inline]] inline ShapeNumber Combined(ShapeNumber l, const ShapeNumber* r,
-                                                   bool subtract) {
+// The value of l alone (r null) or of l op r (statement_shapes.h: add,
+// subtract, multiply), as the ops give it: two Integers stay an Integer
+// while the result fits (a product, as the multiplication op keeps it).
+[[gnu::always_inline]] inline ShapeNumber Combined(ShapeNumber l, const ShapeNumber* r, int op) {
   if (r == nullptr) return l;
-  if (l.integer && r->integer) {  // as FastAddSub gives it
-    long v = subtract ? static_cast<long>(l.i) - r->i : static_cast<long>(l.i) + r->i;
+  if (l.integer && r->integer) {
+    if (op == kReturnMultiply) {
+      if (l.i >= -177 && l.i <= 177 && r->i >= -177 && r->i <= 177)
+        return {true, static_cast<std::int16_t>(l.i * r->i), 0};
+      double p = static_cast<double>(l.i) * r->i;
+      if (p > -32000 && p < 32000) return {true, static_cast<std::int16_t>(p), 0};
+      return {false, 0, p};
+    }
+    // As FastAddSub gives it.
+    long v = op == kReturnSubtract ? static_cast<long>(l.i) - r->i : static_cast<long>(l.i) + r->i;
     if (v >= -32768 && v <= 32767) return {true, static_cast<std::int16_t>(v), 0};
     return {false, 0, static_cast<double>(v)};
   }
   double a = l.AsDouble(), b = r->AsDouble();
-  return {false, 0, subtract ? Difference(a, b) : a + b};
+  switch (op) {
+    case kReturnSubtract:
+      return {false, 0, Difference(a, b)};
+    case kReturnMultiply:
+      return {false, 0, a * b};
+    default:
+      return {false, 0, a + b};
+  }
 }
 
 // Pushes a number as its op would.
@@ -129,7 +144,7 @@ struct LeafFunction {
   const std::uint16_t* ret = nullptr;  // the return's words after its length
   int left = 0, right = -1;
   int left_argument = -1, right_argument = -1;
-  bool subtract = false;
+  int op = kReturnAdd;
 };
 
 // Leaf functions found lately, by position modulo the size.

@@ -4,7 +4,7 @@ namespace kr::interp {
 namespace {
 
 constexpr std::uint16_t kVar = 1, kRef = 3, kInt = 5, kNum = 8;
-constexpr std::uint16_t kSub = 21, kAdd = 22, kConcatPlus = 28, kConcatMinus = 29;
+constexpr std::uint16_t kSub = 21, kAdd = 22, kMul = 24, kConcatPlus = 28, kConcatMinus = 29;
 constexpr std::uint16_t kMode = 45, kJumpFalse = 67, kJump = 68, kStore = 70;
 constexpr std::uint16_t kCreateVar = 123, kReturn = 78, kClose = 0xFFFE, kFunction = 576;
 
@@ -61,8 +61,11 @@ std::uint8_t ClassifyStatement(const std::uint16_t* w, std::size_t pool_size) {
   if (int l = OperandKind(w[0]); l >= 0 && fits(l, w[1])) {
     if (w[2] == kReturn) return ShapeReturnCode(l);
     int r = OperandKind(w[2]);
-    if (r >= 0 && fits(r, w[3]) && IsAddSub(w[4]) && w[5] == kReturn)
-      return ShapeReturnCode(l, r, w[4] == kSub || w[4] == kConcatMinus);
+    if (r >= 0 && fits(r, w[3]) && (IsAddSub(w[4]) || w[4] == kMul) && w[5] == kReturn)
+      return ShapeReturnCode(l, r,
+                             w[4] == kMul                             ? kReturnMultiply
+                             : w[4] == kSub || w[4] == kConcatMinus ? kReturnSubtract
+                                                                      : kReturnAdd);
     return kShapeNone;
   }
   if (w[0] == kRef) {

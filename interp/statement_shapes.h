@@ -7,7 +7,7 @@
 //   step     REF x  VAR x  (INT c | NUM p | VAR y)  ADD | SUB  MODE 1  STORE
 //   jump     INT t  JMP
 //   param    REF x  CREATEVAR  (the statement's close)
-//   return   (INT c | NUM p | VAR x)  [(INT c | NUM p | VAR y)  ADD | SUB]  RETURN
+//   return   (INT c | NUM p | VAR x)  [(INT c | NUM p | VAR y)  ADD | SUB | MUL]  RETURN
 //   call     REF x  [VAR x]  (INT c | NUM p | VAR y)...  INT f  UDF  [ADD | SUB]  MODE 1  STORE
 //
 // A call statement stores the value of a user-defined function (added to
@@ -62,18 +62,19 @@ constexpr std::uint8_t ShapeStepCode(int operand, bool subtract) {
 
 static_assert(ShapeStepCode(kOperandVariable, true) < kShapeParameter);
 
-// Returns of a value: one operand, or two added or subtracted, for each
-// operand of each side.
+// Returns of a value: one operand, or two added, subtracted or multiplied,
+// for each operand of each side.
+inline constexpr int kReturnAdd = 0, kReturnSubtract = 1, kReturnMultiply = 2;
 inline constexpr std::uint8_t kShapeReturnFirst = kShapeParameter + 1;
 constexpr std::uint8_t ShapeReturnCode(int left) {
   return static_cast<std::uint8_t>(kShapeReturnFirst + left);
 }
-constexpr std::uint8_t ShapeReturnCode(int left, int right, bool subtract) {
-  return static_cast<std::uint8_t>(kShapeReturnFirst + 3 + (left * 3 + right) * 2 +
-                                   (subtract ? 1 : 0));
+// `op`: kReturnAdd, kReturnSubtract or kReturnMultiply.
+constexpr std::uint8_t ShapeReturnCode(int left, int right, int op) {
+  return static_cast<std::uint8_t>(kShapeReturnFirst + 3 + (left * 3 + right) * 3 + op);
 }
 inline constexpr std::uint8_t kShapeReturnLast =
-    ShapeReturnCode(kOperandVariable, kOperandVariable, true);
+    ShapeReturnCode(kOperandVariable, kOperandVariable, kReturnMultiply);
 
 // Call statements: the step forms, then the plain store.
 constexpr std::uint8_t ShapeCallStepCode(bool subtract) {

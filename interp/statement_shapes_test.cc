@@ -296,7 +296,7 @@ TEST(ShapesClassifyTest, OnlyTheSixShapesAreShaped) {
   EXPECT_EQ(ClassifyStatement(words({3, 4, 123, 5, 1, 0xFFFE}).data(), 64), kShapeNone);
   EXPECT_EQ(ClassifyStatement(words({3, 4, 122, 0xFFFE}).data(), 64), kShapeNone);
   EXPECT_EQ(ClassifyStatement(words({1, 4, 123, 0xFFFE}).data(), 64), kShapeNone);
-  // A return: one operand, or two added or subtracted, then RETURN (78);
+  // A return: one operand, or two added, subtracted or multiplied, then RETURN (78);
   // anything else between them, a pool number past the pool, another op or
   // command after them runs op by op.
   EXPECT_EQ(ClassifyStatement(words({5, 7, 78, 0xFFFE}).data(), 64),
@@ -312,7 +312,9 @@ TEST(ShapesClassifyTest, OnlyTheSixShapesAreShaped) {
   EXPECT_EQ(ClassifyStatement(words({5, 1, 1, 0, 28, 78, 0xFFFE}).data(), 64),
             ShapeReturnCode(kOperandInteger, kOperandVariable, false));
   EXPECT_EQ(ClassifyStatement(words({8, 60, 78, 0xFFFE}).data(), 64), kShapeNone);
-  EXPECT_EQ(ClassifyStatement(words({1, 2, 1, 3, 24, 78, 0xFFFE}).data(), 64), kShapeNone);
+  EXPECT_EQ(ClassifyStatement(words({1, 2, 1, 3, 24, 78, 0xFFFE}).data(), 64),
+            ShapeReturnCode(kOperandVariable, kOperandVariable, kReturnMultiply));
+  EXPECT_EQ(ClassifyStatement(words({1, 2, 1, 3, 23, 78, 0xFFFE}).data(), 64), kShapeNone);
   EXPECT_EQ(ClassifyStatement(words({1, 2, 45, 16, 78, 0xFFFE}).data(), 64), kShapeNone);
   EXPECT_EQ(ClassifyStatement(words({1, 2, 1, 3, 21, 79, 0xFFFE}).data(), 64), kShapeNone);
   EXPECT_EQ(ClassifyStatement(words({1, 2, 1, 3, 1, 4, 21, 78}).data(), 64), kShapeNone);

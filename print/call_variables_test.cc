@@ -558,6 +558,48 @@ h:
   VAR S INT 100 ADD RETURN
 )",
      {"  4:5>", "  7:5>", "abc", "  3:5>", "  2:5>", "in the error procedure", "  202:5>"}},
+    {"returns of products, each run twice: Integers within 177 of 0, products that stay "
+     "Integers below 32000 and those that become Numeric, Numeric factors; by a leaf called "
+     "in an expression and in a call statement, and by a return after another statement",
+     R"(
+.symbol A
+.symbol B
+.symbol P
+.symbol S
+.symbol I
+  REF $S INT 0 MODE 1 STORE
+  REF $I INT 0 MODE 1 STORE
+loop:
+  INT @done VAR I INT 2 LT JMPF
+  INT 177 INT 177 INT @m UDF DRAWLINE
+  INT -177 INT 177 INT @m UDF DRAWLINE
+  INT 178 INT 100 INT @m UDF DRAWLINE
+  INT 200 INT 200 INT @m UDF DRAWLINE
+  INT -200 INT 160 INT @m UDF DRAWLINE
+  INT -199 INT 160 INT @m UDF DRAWLINE
+  NUM 1.5 INT 3 INT @m UDF DRAWLINE
+  NUM 0.5 NUM 0.25 INT @m UDF DRAWLINE
+  REF $S VAR S INT 7 INT @k UDF ADD MODE 1 STORE
+  VAR S DRAWLINE
+  INT 6 INT @g UDF DRAWLINE
+  REF $I VAR I INT 1 ADD MODE 1 STORE
+  INT @loop JMP
+done:
+  LISTMEMORY
+  end
+m:
+  REF $B CREATEVAR
+  REF $A CREATEVAR
+  VAR A VAR B MUL RETURN
+k:
+  REF $P CREATEVAR
+  VAR P INT 3 MUL RETURN
+g:
+  REF $P CREATEVAR
+  REF $P VAR P INT 1 ADD MODE 1 STORE
+  VAR P NUM 2.5 MUL RETURN
+)",
+     {"  31329:5>", "  -31329:5>", "  17800:5>", "  -31840:5>", "  21:5>", "  42:5>"}},
 };
 
 class CallVariablesTest : public ::testing::TestWithParam<CallCase> {};
