@@ -63,17 +63,15 @@ void IntegerArith(EvalStack& s, Arith op, int l, int r) {
       else
         s.PushNumeric(static_cast<double>(l) / r);
       return;
-    case Arith::kMul:
-      if (l >= -177 && l <= 177 && r >= -177 && r <= 177) {
-        s.PushInteger(static_cast<std::int16_t>(l * r));
-      } else {
-        double p = static_cast<double>(l) * r;
-        if (p > -32000 && p < 32000)
-          s.PushInteger(static_cast<std::int16_t>(p));
-        else
-          s.PushNumeric(p);
-      }
+    case Arith::kMul: {
+      std::int16_t word;
+      double number;
+      if (IntegerProduct(l, r, &word, &number))
+        s.PushInteger(word);
+      else
+        s.PushNumeric(number);
       return;
+    }
     case Arith::kMod:
       if (r == 0) Raise(err::kDivisionByZero);
       s.PushInteger(static_cast<std::int16_t>(l % r));

@@ -61,6 +61,23 @@ inline bool RelationHolds(Rel rel, int c) {
 // 0, infinities included.
 inline double Difference(double a, double b) { return a == b ? 0.0 : a - b; }
 
+// The product of two Integers as multiplication gives it: true with an
+// Integer in *word while it stays one (factors within 177 of 0, or a
+// product within 32000), false with the Numeric in *number.
+inline bool IntegerProduct(int l, int r, std::int16_t* word, double* number) {
+  if (l >= -177 && l <= 177 && r >= -177 && r <= 177) {
+    *word = static_cast<std::int16_t>(l * r);
+    return true;
+  }
+  double p = static_cast<double>(l) * r;
+  if (p > -32000 && p < 32000) {
+    *word = static_cast<std::int16_t>(p);
+    return true;
+  }
+  *number = p;
+  return false;
+}
+
 // The run loop's fast paths for two numbers on top of the stack, with the
 // same results as the ops above: false (nothing done) for any other operands.
 [[gnu::always_inline]] inline bool FastAddSub(EvalStack& s, bool add) {

@@ -96,11 +96,9 @@ template <int K>
   if (r == nullptr) return l;
   if (l.integer && r->integer) {
     if (op == kReturnMultiply) {
-      if (l.i >= -177 && l.i <= 177 && r->i >= -177 && r->i <= 177)
-        return {true, static_cast<std::int16_t>(l.i * r->i), 0};
-      double p = static_cast<double>(l.i) * r->i;
-      if (p > -32000 && p < 32000) return {true, static_cast<std::int16_t>(p), 0};
-      return {false, 0, p};
+      ShapeNumber v{true, 0, 0};
+      v.integer = IntegerProduct(l.i, r->i, &v.i, &v.d);
+      return v;
     }
     // As FastAddSub gives it.
     long v = op == kReturnSubtract ? static_cast<long>(l.i) - r->i : static_cast<long>(l.i) + r->i;
