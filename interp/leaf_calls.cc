@@ -1,6 +1,5 @@
 // Leaf calls: a user-defined function that only takes its parameters and
 // returns a number, called without making its variables (machine.h).
-#include "base/coding.h"
 #include "interp/machine.h"
 #include "interp/shape_values.h"
 #include "interp/statement_shapes.h"
@@ -8,7 +7,7 @@
 namespace kr::interp {
 namespace {
 
-constexpr std::uint16_t kInt = 5, kNum = 8, kFunction = 576;
+constexpr std::uint16_t kFunction = 576;
 
 }  // namespace
 
@@ -17,7 +16,7 @@ const LeafFunction* Machine::FindLeaf(int position) {
     return nullptr;
   // A statement's shape never changes once found, so neither does what the
   // shapes of a function's statements make it.
-  LeafFunction& cached = leaf_cache_[static_cast<unsigned>(position) % kLeafCacheSize];
+  LeafFunction& cached = LeafCacheEntry(position);
   if (cached.position != position) {
     LeafFunction found;
     if (!ReadLeaf(position, &found)) return nullptr;  // a statement not shaped yet
@@ -41,20 +40,10 @@ bool Machine::ReadLeaf(int position, LeafFunction* leaf) const {
   }
   if (shape == kShapeUnknown) return false;
   if (shape < kShapeReturnFirst || shape > kShapeReturnLast) return true;
-  // The return's operand kinds, as ShapeReturnCode numbers them.
-  const int code = shape - kShapeReturnFirst;
   leaf->leaf = true;
   leaf->count = n;
   leaf->ret = at + 1;
-  if (code < 3) {
-    leaf->left = code;
-    leaf->right = -1;
-    leaf->op = kReturnAdd;
-  } else {
-    leaf->left = (code - 3) / 9;
-    leaf->right = (code - 3) / 3 % 3;
-    leaf->op = (code - 3) % 3;
-  }
+  leaf->shape = DecodeReturnCode(shape);
   // Parameter k takes the k-th value from the top: argument n - 1 - k.
   auto argument = [&](int kind, std::uint16_t word) {
     if (kind != kOperandVariable) return -1;
@@ -62,8 +51,8 @@ bool Machine::ReadLeaf(int position, LeafFunction* leaf) const {
       if (leaf->params[k] == word) return n - 1 - k;
     return -1;
   };
-  leaf->left_argument = argument(leaf->left, leaf->ret[1]);
-  leaf->right_argument = leaf->right < 0 ? -1 : argument(leaf->right, leaf->ret[3]);
+  leaf->left_argument = argument(leaf->shape.left, leaf->ret[1]);
+  leaf->right_argument = leaf->shape.right < 0 ? -1 : argument(leaf->shape.right, leaf->ret[3]);
   return true;
 }
 
@@ -77,8 +66,7 @@ bool Machine::LeafCanRun(const LeafFunction& leaf) {
     const SymbolEntry& e = symbols_[index];
     if (e.resolved != nullptr) return false;
     // As the parameter statement takes it: a symbol that may name a memory variable.
-    bool unqualified = (e.flags & 0x80) != 0 && e.alias < 0;
-    if (!unqualified && e.area != kMemvarSlot) return false;
+    if (!e.unqualified() && e.area != kMemvarSlot) return false;
     memvars::NameSlot& slot = name_slots_[index];
     if (!vars.Holds(slot)) [[unlikely]]
       FindNameSlotOf(index);
@@ -89,50 +77,34 @@ bool Machine::LeafCanRun(const LeafFunction& leaf) {
 
 template <class ArgumentFn>
 bool Machine::LeafValue(const LeafFunction& leaf, ArgumentFn&& argument, ShapeNumber* out) const {
+  // An operand that names a parameter reads its argument.
   auto operand = [&](int kind, std::uint16_t word, int taken, ShapeNumber* v) {
-    switch (kind) {
-      case kOperandInteger:
-        *v = {true, static_cast<std::int16_t>(word), 0};
-        return true;
-      case kOperandNumber:  // within the pool: checked when shaped
-        *v = {false, 0, DecodeDoubleLE(overlay_->pool.data() + word)};
-        return true;
-      default:
-        break;
-    }
-    if (taken >= 0) {
-      *v = argument(taken);
-      return true;
-    }
-    const FieldEntry* d = ShapeVariable(symbols_, symbol_count_, word);
-    if (d == nullptr) return false;
-    *v = NumberOf(d);
+    if (taken < 0)
+      return ShapeOperand(kind, symbols_, symbol_count_, overlay_->pool.data(), word, v);
+    *v = argument(taken);
     return true;
   };
   const std::uint16_t* w = leaf.ret;
   ShapeNumber l, r;
-  if (!operand(leaf.left, w[1], leaf.left_argument, &l)) return false;
-  if (leaf.right < 0) {
+  if (!operand(leaf.shape.left, w[1], leaf.left_argument, &l)) return false;
+  if (leaf.shape.right < 0) {
     *out = l;
     return true;
   }
-  if (!operand(leaf.right, w[3], leaf.right_argument, &r)) return false;
-  *out = Combined(l, &r, leaf.op);
+  if (!operand(leaf.shape.right, w[3], leaf.right_argument, &r)) return false;
+  *out = Combined(l, &r, leaf.shape.op);
   return true;
 }
 
 void Machine::FinishLeaf(const LeafFunction& leaf) {
   const int n = leaf.count;
   // Made and then released, each parameter's variable would have left its
-  // symbol caching nothing, and an unqualified one's area unknown.
-  for (int k = 0; k < n; ++k) {
-    SymbolEntry& e = symbols_[leaf.params[k]];
-    if (e.flags & 0x80) e.area = kvo::kNoArea;
-  }
+  // symbol uncached (within the table: checked when read).
+  for (int k = 0; k < n; ++k) symbols_[leaf.params[k]].Forget();
   // The last symbol: the return's last variable, else the last parameter.
-  if (leaf.right == kOperandVariable)
+  if (leaf.shape.right == kOperandVariable)
     symbol_index = leaf.ret[3];
-  else if (leaf.left == kOperandVariable)
+  else if (leaf.shape.left == kOperandVariable)
     symbol_index = leaf.ret[1];
   else if (n > 0)
     symbol_index = leaf.params[n - 1];
@@ -187,16 +159,9 @@ bool Machine::ShapeCall(const std::uint16_t* w, std::uint8_t shape) {
   ShapeNumber args[kMaxCallArguments];
   for (int i = 0; i < count; ++i) {
     const std::uint16_t* at = first + 2 * i;
-    ShapeNumber& v = args[i];
-    if (at[0] == kInt) {
-      v = {true, static_cast<std::int16_t>(at[1]), 0};
-    } else if (at[0] == kNum) {  // within the pool: checked when shaped
-      v = {false, 0, DecodeDoubleLE(overlay_->pool.data() + at[1])};
-    } else {
-      const FieldEntry* d = ShapeVariable(symbols_, symbol_count_, at[1]);
-      if (d == nullptr) return false;
-      v = NumberOf(d);
-    }
+    if (!ShapeOperand(OperandKind(at[0]), symbols_, symbol_count_, overlay_->pool.data(), at[1],
+                      &args[i]))
+      return false;
   }
   ShapeNumber value, stored;
   auto argument = [&args](int i) { return args[i]; };

@@ -434,9 +434,7 @@ class Machine {
   void Uncache(int index) {
     // symbols_ is the loaded overlay's table, null without one.
     if (index < 0 || static_cast<std::size_t>(index) >= symbol_count_) return;
-    SymbolEntry& e = symbols_[index];
-    e.resolved = nullptr;
-    if (e.flags & 0x80) e.area = kvo::kNoArea;
+    symbols_[index].Forget();
   }
   // Descriptor d is going: the target list, the field list and REPLACE's
   // pairs let go of it.
@@ -467,8 +465,11 @@ class Machine {
   // The frames in use are the first call_depth_; the others keep their
   // buffers for the next calls.
   std::array<CallFrame, kMaxCallFrames> call_stack_{};
-  // Leaf functions of the loaded overlay found so far (FindLeaf).
+  // Leaf functions of the loaded overlay found so far (FindLeaf), by position.
   std::array<LeafFunction, kLeafCacheSize> leaf_cache_{};
+  LeafFunction& LeafCacheEntry(int position) {
+    return leaf_cache_[static_cast<unsigned>(position) % kLeafCacheSize];
+  }
   int call_depth_ = 0;
   std::vector<OverlayFrame> overlay_stack_;
 };

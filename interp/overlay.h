@@ -20,6 +20,16 @@ struct SymbolEntry {
   std::uint16_t word6 = 0;
   std::int32_t alias = -1;  // pool offset of the alias name, -1 none
   void* resolved = nullptr;
+
+  // Named without an alias or an area: looked up in the statement's area,
+  // then among the memory variables (`area` is where it was found).
+  bool unqualified() const { return (flags & 0x80) != 0 && alias < 0; }
+  // Forgets the cached descriptor, and an unqualified-flagged entry the area
+  // it was found in, so that the name is looked up afresh.
+  void Forget() {
+    resolved = nullptr;
+    if (flags & 0x80) area = kvo::kNoArea;
+  }
 };
 
 // Zero words after every code area the run loop walks.

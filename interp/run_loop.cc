@@ -276,8 +276,7 @@ template <int K, bool kSubtract>
   const std::uint16_t index = w[1];
   if (index >= symbol_count_ || stack.empty() || !vars.HasFreeSlot()) return false;
   SymbolEntry& e = symbols_[index];
-  bool unqualified = (e.flags & 0x80) != 0 && e.alias < 0;
-  if (!unqualified && e.area != kMemvarSlot) return false;
+  if (!e.unqualified() && e.area != kMemvarSlot) return false;
   const Value& v = stack.Top();
   const Tag tag = v.tag;
   switch (tag) {
@@ -575,7 +574,7 @@ void Machine::TakeParameters() {
 
 bool Machine::EnterFunction(int position) {
   // A function known to be no leaf is not asked again.
-  const LeafFunction& known = leaf_cache_[static_cast<unsigned>(position) % kLeafCacheSize];
+  const LeafFunction& known = LeafCacheEntry(position);
   if ((known.position != position || known.leaf) && CallLeaf(position)) return true;
   CallAt(position);
   // The stack loses the parameters' values and gains the result: room

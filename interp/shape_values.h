@@ -40,7 +40,8 @@ struct ShapeNumber {
   return {false, 0, d->number};
 }
 
-// The right operand of kind K whose operand word is w, or false.
+// The operand of kind K (statement_shapes.h) whose operand word is w, or
+// false for a variable that holds no number.
 template <int K>
 [[gnu::always_inline]] inline bool ShapeOperand(const SymbolEntry* symbols, std::size_t count,
                                                 const std::uint8_t* pool, std::uint16_t w,
@@ -55,6 +56,20 @@ template <int K>
     *out = NumberOf(d);
   }
   return true;
+}
+
+// The same for a kind known only when the statement runs.
+[[gnu::always_inline]] inline bool ShapeOperand(int kind, const SymbolEntry* symbols,
+                                                std::size_t count, const std::uint8_t* pool,
+                                                std::uint16_t w, ShapeNumber* out) {
+  switch (kind) {
+    case kOperandInteger:
+      return ShapeOperand<kOperandInteger>(symbols, count, pool, w, out);
+    case kOperandNumber:
+      return ShapeOperand<kOperandNumber>(symbols, count, pool, w, out);
+    default:
+      return ShapeOperand<kOperandVariable>(symbols, count, pool, w, out);
+  }
 }
 
 // x + r or x - r for the number variable x, when the value keeps x's type
@@ -130,19 +145,17 @@ inline constexpr int kMaxLeafParameters = 8;
 
 // A leaf function as found at its position (-1: none): its parameters'
 // symbols in statement order (the first takes the last argument) and its
-// return's operands, kinds as ShapeReturnCode numbers them (right -1:
-// none). An operand that names a parameter reads the argument `*_argument`
-// (0: the first pushed), the one the newest variable of its symbol takes;
-// -1 for any other operand.
+// return's shape. An operand that names a parameter reads the argument
+// `*_argument` (0: the first pushed), the one the newest variable of its
+// symbol takes; -1 for any other operand.
 struct LeafFunction {
   int position = -1;
   bool leaf = false;  // false: the function at the position is known to be none
   int count = 0;
   std::uint16_t params[kMaxLeafParameters] = {};
   const std::uint16_t* ret = nullptr;  // the return's words after its length
-  int left = 0, right = -1;
+  ReturnShape shape{kOperandInteger, -1, kReturnAdd};
   int left_argument = -1, right_argument = -1;
-  int op = kReturnAdd;
 };
 
 // Leaf functions found lately, by position modulo the size.

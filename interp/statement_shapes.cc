@@ -13,20 +13,6 @@ bool IsAddSub(std::uint16_t op) {
   return op == kAdd || op == kSub || op == kConcatPlus || op == kConcatMinus;
 }
 
-// The kind of the operand op at w[0] (its operand word is w[1]), or -1.
-int OperandKind(std::uint16_t op) {
-  switch (op) {
-    case kInt:
-      return kOperandInteger;
-    case kNum:
-      return kOperandNumber;
-    case kVar:
-      return kOperandVariable;
-    default:
-      return -1;
-  }
-}
-
 // The UDF op ending the operands of a call from w on: at least the
 // function's position (an INT), at most kMaxCallArguments before it; null
 // when the words are not such a call.

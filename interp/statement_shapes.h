@@ -51,6 +51,11 @@ inline constexpr int kOperandInteger = 0;   // INT c
 inline constexpr int kOperandNumber = 1;    // NUM p
 inline constexpr int kOperandVariable = 2;  // VAR y
 
+// The kind of operand that op `op` pushes (INT 5, NUM 8, VAR 1), or -1.
+constexpr int OperandKind(std::uint16_t op) {
+  return op == 5 ? kOperandInteger : op == 8 ? kOperandNumber : op == 1 ? kOperandVariable : -1;
+}
+
 // Tests: 6 comparisons (>, <, >=, <=, =, <>) for each right operand.
 constexpr std::uint8_t ShapeTestCode(int operand, int rel) {
   return static_cast<std::uint8_t>(3 + operand * 6 + rel);
@@ -75,6 +80,19 @@ constexpr std::uint8_t ShapeReturnCode(int left, int right, int op) {
 }
 inline constexpr std::uint8_t kShapeReturnLast =
     ShapeReturnCode(kOperandVariable, kOperandVariable, kReturnMultiply);
+
+// What a return's shape code says: its operands' kinds (right -1: one
+// operand) and its op. REQUIRES: a code from kShapeReturnFirst to kShapeReturnLast.
+struct ReturnShape {
+  int left, right, op;
+};
+constexpr ReturnShape DecodeReturnCode(std::uint8_t shape) {
+  const int code = shape - kShapeReturnFirst;
+  if (code < 3) return {code, -1, kReturnAdd};
+  return {(code - 3) / 9, (code - 3) / 3 % 3, (code - 3) % 3};
+}
+static_assert(DecodeReturnCode(ShapeReturnCode(kOperandNumber, kOperandVariable, kReturnSubtract))
+                  .right == kOperandVariable);
 
 // Call statements: the step forms, then the plain store.
 constexpr std::uint8_t ShapeCallStepCode(bool subtract) {

@@ -72,9 +72,7 @@ void TableFields::ForgetCachedSymbols() {
   if (m_.overlay() == nullptr) return;
   int count = static_cast<int>(m_.overlay()->symbols.size());
   for (int i = 0; i < count; ++i) {
-    SymbolEntry& e = m_.Symbol(static_cast<std::uint16_t>(i));
-    e.resolved = nullptr;
-    if (e.flags & 0x80) e.area = kvo::kNoArea;
+    m_.Symbol(static_cast<std::uint16_t>(i)).Forget();
   }
 }
 

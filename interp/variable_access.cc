@@ -16,13 +16,11 @@
 namespace kr::interp {
 namespace {
 
-constexpr std::uint8_t kUnqualifiedFlag = 0x80;
-
 memvars::SymbolRef RefOf(const Machine& m, const SymbolEntry& e) {
   memvars::SymbolRef r;
   r.name = m.overlay()->PoolText(e.name);
   if (e.alias >= 0) r.alias = m.overlay()->PoolText(static_cast<std::uint32_t>(e.alias));
-  r.unqualified = (e.flags & kUnqualifiedFlag) != 0 && e.alias < 0;
+  r.unqualified = e.unqualified();
   r.area = e.area == kvo::kNoArea ? -1 : e.area;
   r.resolved = static_cast<FieldEntry*>(e.resolved);
   return r;
