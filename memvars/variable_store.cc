@@ -140,21 +140,12 @@ bool VariableStore::Selected(const FieldEntry& d, ReleaseMode mode,
 }
 
 void VariableStore::ReleaseFrom(int first, ReleaseMode mode, std::string_view skeleton, bool all) {
-  first = std::max(first, 0);
-  if (count_ == 0 || count_ < first) return;
-  int highest_kept = -1;
-  for (int i = count_ - 1; i >= first; --i) {
-    FieldEntry* d = slots_[i].get();
-    if (d == nullptr) continue;
-    bool keep = !Selected(*d, mode, skeleton) || ((d->flags & kFlagPublic) && !all);
-    if (keep) {
-      if (Selected(*d, mode, skeleton)) SetOwner(*d, kNoOwner);  // a public one kept
-      highest_kept = std::max(highest_kept, i);
-      continue;
-    }
-    ReleaseAt(i);
-  }
-  SetCount(highest_kept >= 0 ? highest_kept + 1 : first);
+  auto keep = [&](const FieldEntry& d) {
+    if (!Selected(d, mode, skeleton)) return Kept::kUnselected;
+    return (d.flags & kFlagPublic) && !all ? Kept::kPublic : Kept::kNo;
+  };
+  auto let_go = [this](const FieldEntry& d, int owner) { LetGo(d, owner); };
+  ReleaseDown(first, Floor(), keep, let_go);
 }
 
 void VariableStore::LowerCount() {

@@ -156,20 +156,10 @@ class VariableStore {
   // do.
   template <class LetGoFn>
   void ReleaseAbove(int first, int floor, LetGoFn&& let_go) {
-    first = std::max(first, 0);
-    if (count_ == 0 || count_ < first) return;
-    int highest_kept = -1;
-    for (int i = count_ - 1; i >= first; --i) {
-      FieldEntry* d = slots_[i].get();
-      if (d == nullptr) continue;
-      if (d->flags & kFlagPublic) {
-        SetOwner(*d, kNoOwner);  // a public one kept
-        if (highest_kept < i) highest_kept = i;
-        continue;
-      }
-      ReleaseAt(i, let_go);
-    }
-    SetCount(highest_kept >= 0 ? highest_kept + 1 : first, std::max(floor, 0));
+    auto keep = [](const FieldEntry& d) {
+      return d.flags & kFlagPublic ? Kept::kPublic : Kept::kNo;
+    };
+    ReleaseDown(first, floor, keep, let_go);
   }
   // The release on return of a frame whose variables were all made by
   // CreateIn since the count was `first` and then only given a scalar value
@@ -257,6 +247,30 @@ class VariableStore {
     for (std::size_t i = 0; i < n; ++i)
       if (x[i] != y[i]) return false;
     return true;
+  }
+  // Whether a release keeps a variable: no, as a public one (which loses
+  // its owner), or as one it does not select.
+  enum class Kept { kNo, kPublic, kUnselected };
+  // Releases the variables in slots from count() - 1 down to `first` that
+  // `keep` does not keep, telling `let_go` of each. The in-use count ends one
+  // above the highest slot kept, or at `first`, never below `floor`.
+  template <class KeepFn, class LetGoFn>
+  void ReleaseDown(int first, int floor, KeepFn& keep, LetGoFn& let_go) {
+    first = std::max(first, 0);
+    if (count_ == 0 || count_ < first) return;
+    int highest_kept = -1;
+    for (int i = count_ - 1; i >= first; --i) {
+      FieldEntry* d = slots_[i].get();
+      if (d == nullptr) continue;
+      Kept kept = keep(*d);
+      if (kept != Kept::kNo) {
+        if (kept == Kept::kPublic) SetOwner(*d, kNoOwner);
+        if (highest_kept < i) highest_kept = i;
+        continue;
+      }
+      ReleaseAt(i, let_go);
+    }
+    SetCount(highest_kept >= 0 ? highest_kept + 1 : first, std::max(floor, 0));
   }
   // Releases the memory variable in slot `at`, telling `let_go` of it.
   // REQUIRES: the slot holds one.
