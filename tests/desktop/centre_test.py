@@ -7,13 +7,12 @@ columns 0 and 20, each on its row, over the blue background.
 
 Usage: centre_test.py TAMREL KVOASM WORK_DIR"""
 import os
-import shutil
 import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from support import read_png, run_offscreen, tidy  # noqa: E402
+from support import fresh_folder, read_png, report, run_offscreen, tidy  # noqa: E402
 BLUE, YELLOW, GREEN = (0, 0, 128), (255, 255, 0), (0, 255, 0)
 
 
@@ -30,8 +29,7 @@ def extent(rows, colour):
 
 def main():
     tamrel, kvoasm, work = (os.path.abspath(a) for a in sys.argv[1:4])
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    fresh_folder(work)
     failures = []
 
     def check(ok, what):
@@ -70,9 +68,7 @@ def main():
             want = left + 4 + 10 * char_width
             check(abs(mid - want) <= 2, "green text %r is not centred on x %d" % (green, want))
             check(yellow[3] < green[1], "yellow row %r above green row %r" % (yellow, green))
-    for f in failures:
-        print("FAIL:", f)
-    return 1 if failures else 0
+    return report(failures)
 
 
 if __name__ == "__main__":

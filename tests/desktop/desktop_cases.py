@@ -10,20 +10,18 @@ after the options, one argument a line; without the file it is MAIN.KVO).
 
 Usage: desktop_cases.py TAMREL KVOASM WORK_DIR [CASE ...]"""
 import os
-import shutil
 import subprocess
 import sys
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cases")
 sys.path.insert(0, os.path.dirname(HERE))
-from support import run_offscreen, tidy  # noqa: E402
+from support import fresh_folder, run_offscreen, tidy  # noqa: E402
 
 
 def run_case(tamrel, kvoasm, work, name):
     src = os.path.join(HERE, name)
     cwd = os.path.join(work, name)
-    shutil.rmtree(cwd, ignore_errors=True)
-    os.makedirs(cwd)
+    fresh_folder(cwd)
     for source in sorted(os.listdir(src)):
         if source.endswith(".kvoasm"):
             subprocess.run([kvoasm, os.path.join(src, source), "-o",

@@ -13,13 +13,12 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from support import read_png, run_offscreen  # noqa: E402
+from support import fresh_folder, read_png, report, run_offscreen  # noqa: E402
 
 
 def main():
     tamrel, kvoasm, work = (os.path.abspath(a) for a in sys.argv[1:4])
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    fresh_folder(work)
     failures = []
 
     def check(ok, what):
@@ -152,9 +151,7 @@ def main():
     check(r.returncode == 255 and "needs --script" in r.stderr,
           "--screenshot-at without a script: %d %r" % (r.returncode, r.stderr))
 
-    for f in failures:
-        print("FAIL:", f)
-    return 1 if failures else 0
+    return report(failures)
 
 
 if __name__ == "__main__":

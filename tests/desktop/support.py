@@ -1,11 +1,29 @@
-"""What the desktop tests share: reading PNG screenshots, the tidy form of
-console text, the environment of an offscreen run with a runtime directory
-of its own, and whether a Qt platform plugin is installed."""
+"""What the desktop tests share: an empty work folder and the report of
+their failures, reading PNG screenshots, the tidy form of console text, the
+environment of an offscreen run with a runtime directory of its own, and
+whether a Qt platform plugin is installed."""
 import glob
 import os
+import shutil
 import struct
 import subprocess
 import zlib
+
+
+def fresh_folder(path):
+    """Makes path an empty folder, whatever an earlier run left there."""
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+
+
+def report(failures, passed=None):
+    """Prints each failure, or the line `passed` (when given) if there is
+    none; the test's exit status."""
+    for f in failures:
+        print("FAIL:", f)
+    if not failures and passed:
+        print(passed)
+    return 1 if failures else 0
 
 
 def read_png(path):

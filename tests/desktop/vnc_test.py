@@ -8,7 +8,6 @@ plugin.
 
 Usage: vnc_test.py TAMREL KVOASM WORK_DIR"""
 import os
-import shutil
 import socket
 import struct
 import subprocess
@@ -19,7 +18,7 @@ HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "vnc")
 SKIP = 77
 ENTER = 0xFF0D  # the X keysym of Return
 sys.path.insert(0, os.path.dirname(HERE))
-from support import plugin_installed, tidy  # noqa: E402
+from support import fresh_folder, plugin_installed, report, tidy  # noqa: E402
 
 
 def free_port():
@@ -43,8 +42,7 @@ def main():
     if not plugin_installed("libqvnc.so"):
         print("skipped: Qt's VNC platform plugin is not installed")
         return SKIP
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    fresh_folder(work)
     subprocess.run([kvoasm, os.path.join(HERE, "main.kvoasm"), "-o",
                     os.path.join(work, "MAIN.KVO")], check=True)
     env = dict(os.environ)
@@ -120,11 +118,7 @@ def main():
         if run.poll() is None:
             run.kill()
             run.wait()
-    for f in failures:
-        print("FAIL:", f)
-    if not failures:
-        print("ok vnc")
-    return 1 if failures else 0
+    return report(failures, "ok vnc")
 
 
 if __name__ == "__main__":

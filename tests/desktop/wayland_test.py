@@ -17,7 +17,7 @@ HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "wayland")
 SKIP = 77
 SOCKET = "kr-wayland-test"
 sys.path.insert(0, os.path.dirname(HERE))
-from support import plugin_installed, tidy  # noqa: E402
+from support import fresh_folder, plugin_installed, report, tidy  # noqa: E402
 
 
 def main():
@@ -26,8 +26,7 @@ def main():
     if weston is None or not plugin_installed("libqwayland*.so"):
         print("skipped: weston or the Qt Wayland plugin is not installed")
         return SKIP
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    fresh_folder(work)
     subprocess.run([kvoasm, os.path.join(HERE, "main.kvoasm"), "-o",
                     os.path.join(work, "MAIN.KVO")], check=True)
     # The compositor's socket and the run's instance lock live in a runtime
@@ -86,11 +85,7 @@ def main():
             compositor.kill()
             compositor.wait()
         shutil.rmtree(runtime, ignore_errors=True)
-    for f in failures:
-        print("FAIL:", f)
-    if not failures:
-        print("ok wayland")
-    return 1 if failures else 0
+    return report(failures, "ok wayland")
 
 
 if __name__ == "__main__":
