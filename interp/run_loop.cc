@@ -450,13 +450,14 @@ void Machine::FindNameSlotOf(std::uint16_t index) {
 
 // Runs shaped statements one after another from ip, whose statement start
 // has been made (stmt_start set, the statement counted). Their ops push
-// nothing that outlives them (a parameter takes the value below its
-// reference), so what they leave is their effect: variables, the last
-// symbol, ip and stmt_start. The registers a statement resets at
-// its start are not set: whatever follows is a statement that resets them.
-// Returns false, with nothing changed, when the first statement must run op
-// by op; otherwise ip is the next statement to start (a later statement that
-// must run op by op is not counted).
+// nothing that outlives them but a return's value (a parameter takes the
+// value below its reference), so what they leave is their effect:
+// variables, the last symbol, ip and stmt_start. The registers a statement
+// resets at its start are not set: whatever follows is a statement that
+// resets them. kNone, with nothing changed, when the first statement must
+// run op by op; kLeave when a return ended the run; otherwise kGoOn, ip the
+// next statement to start (a later statement that must run op by op is not
+// counted).
 Machine::ShapeRun Machine::RunShapes() {
   // Each statement's ops would push at most three values of 10 bytes.
   if (stack.bytes() + 30 > EvalStack::kCapacityBytes) return ShapeRun::kNone;
@@ -504,7 +505,7 @@ Machine::ShapeRun Machine::RunShapes() {
       case kShapeCallStore:
         done = ShapeCall(w, shape);
         break;
-      default:  // a parameter after them too
+      default:  // a return ends its procedure; a parameter after them runs op by op
         done = shape >= kShapeReturnFirst && shape <= kShapeReturnLast &&
                ShapeReturnInRun(shape, w);
         // Out of a function's or a handler's run, as RETURN leaves it.
