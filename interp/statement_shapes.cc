@@ -3,7 +3,7 @@
 namespace kr::interp {
 namespace {
 
-constexpr std::uint16_t kVar = 1, kRef = 3, kInt = 5, kNum = 8;
+constexpr std::uint16_t kVar = 1, kRef = 3, kInt = 5;
 constexpr std::uint16_t kSub = 21, kAdd = 22, kMul = 24, kConcatPlus = 28, kConcatMinus = 29;
 constexpr std::uint16_t kMode = 45, kJumpFalse = 67, kJump = 68, kStore = 70;
 constexpr std::uint16_t kCreateVar = 123, kReturn = 78, kClose = 0xFFFE, kFunction = 576;
